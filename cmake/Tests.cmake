@@ -1,0 +1,121 @@
+# Test executables, one per directory under tests/ (see the rules at the top
+# of the main CMakeLists.txt). Windows tests run under Wine in both prefixes,
+# always with a time limit.
+
+set(ZS_WINE_TIMEOUT 300 CACHE STRING "Time limit in seconds of each Windows test")
+set(ZS_FUZZ_SECONDS 15 CACHE STRING "How long each fuzz target runs as a test")
+
+# Shared test helpers.
+file(GLOB ZS_TSUP_ALL CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+set(ZS_TSUP_SRC ${ZS_TSUP_ALL})
+if(ZS_WINDOWS)
+  list(FILTER ZS_TSUP_SRC EXCLUDE REGEX "_posix\\.cpp$")
+else()
+  list(FILTER ZS_TSUP_SRC EXCLUDE REGEX "_win\\.cpp$")
+endif()
+add_library(ztestsupport STATIC ${ZS_TSUP_SRC})
+target_include_directories(ztestsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(ztestsupport PUBLIC zcore GTest::gtest GTest::gmock)
+target_compile_definitions(ztestsupport PUBLIC
+  ZS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+if(ZS_WINDOWS)
+  target_link_libraries(ztestsupport PUBLIC zwin)
+endif()
+
+# Prefix kinds the Windows tests run in. The 32-bit product's tests run in
+# both prefixes; on a host that cannot run Wine's 32-bit loader they cannot
+# run at all, and the 64-bit test build (toolchain-mingw64) runs them in the
+# 64-bit prefix instead.
+set(ZS_PREFIXES "")
+if(ZS_WINDOWS)
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/host-runs-i386
+                  RESULT_VARIABLE zs_i386_rc)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(ZS_PREFIXES win64)
+  elseif(zs_i386_rc EQUAL 0)
+    set(ZS_PREFIXES win64 win32)
+  else()
+    message(STATUS "This host runs no 32-bit code: the 32-bit tests are built, not run")
+  endif()
+endif()
+
+file(GLOB ZS_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
+foreach(dir ${ZS_TEST_DIRS})
+  if(NOT IS_DIRECTORY ${dir})
+    continue()
+  endif()
+  get_filename_component(name ${dir} NAME)
+  if(name MATCHES "^(support|wine|fuzz|e2e|data)$")
+    continue()
+  endif()
+  file(GLOB_RECURSE portable CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  set(sources ${portable})
+  if(ZS_WINDOWS)
+    file(GLOB_RECURSE wintests CONFIGURE_DEPENDS ${dir}/*_wintest.cpp)
+    list(APPEND sources ${wintests})
+  endif()
+  if(NOT sources)
+    continue()
+  endif()
+  set(exe ${name}_tests)
+  add_executable(${exe} ${sources})
+  target_link_libraries(${exe} PRIVATE ztestsupport GTest::gtest_main)
+  target_compile_options(${exe} PRIVATE ${ZS_WARNINGS})
+  if(ZS_WINDOWS)
+    foreach(prefix ${ZS_PREFIXES})
+      add_test(NAME ${prefix}.${name}
+               COMMAND ${ZS_WINE_RUN} --root ${ZS_WINE_ROOT} ${prefix} $<TARGET_FILE:${exe}>)
+      set_tests_properties(${prefix}.${name} PROPERTIES
+        TIMEOUT ${ZS_WINE_TIMEOUT} ENVIRONMENT "ZS_PREFIX_KIND=${prefix}")
+    endforeach()
+  else()
+    add_test(NAME native.${name} COMMAND ${exe})
+    set_tests_properties(native.${name} PROPERTIES TIMEOUT 600)
+  endif()
+endforeach()
+
+# End-to-end tests: tests/e2e/*_e2e.sh, run in the Windows build with the
+# source dir, build dir, Wine runner and prefix kind.
+if(ZS_WINDOWS)
+  file(GLOB ZS_E2E CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*_e2e.sh)
+  foreach(script ${ZS_E2E})
+    get_filename_component(name ${script} NAME_WE)
+    foreach(prefix ${ZS_PREFIXES})
+      add_test(NAME ${prefix}.e2e.${name}
+               COMMAND bash ${script} ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${prefix})
+      set_tests_properties(${prefix}.e2e.${name} PROPERTIES
+        TIMEOUT ${ZS_WINE_TIMEOUT} ENVIRONMENT "ZS_WINE_RUN=${ZS_WINE_RUN};ZS_WINE_ROOT=${ZS_WINE_ROOT}")
+    endforeach()
+  endforeach()
+endif()
+
+# Fuzz targets (native clang only): tests/fuzz/*_fuzz.cpp, each compiled
+# with the portable sources under coverage instrumentation.
+if(NOT ZS_WINDOWS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  file(GLOB ZS_FUZZERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
+  foreach(src ${ZS_FUZZERS})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src} ${ZS_CORE_SRC} ${ZS_PLATFORM_SRC})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PRIVATE tinyxml)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+    file(MAKE_DIRECTORY ${corpus})
+    set(seeds ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/${name})
+    if(NOT EXISTS ${seeds})
+      set(seeds "")
+    endif()
+    add_test(NAME fuzz.${name}
+             COMMAND ${name} -max_total_time=${ZS_FUZZ_SECONDS} -rss_limit_mb=2048 ${corpus} ${seeds})
+    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
+  endforeach()
+endif()
+
+# Every Windows executable imports only system DLLs.
+if(ZS_WINDOWS)
+  string(REGEX REPLACE "g\\+\\+(-posix)?$" "objdump" zs_objdump "${CMAKE_CXX_COMPILER}")
+  add_test(NAME imports
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/check-imports ${zs_objdump} ${CMAKE_BINARY_DIR})
+  set_tests_properties(imports PROPERTIES TIMEOUT 60)
+endif()

@@ -1,0 +1,16 @@
+# TinyXML from Debian's source package (patches applied), fetched into the
+# build tree by scripts/bootstrap and compiled here for either target.
+set(ZS_TINYXML_DIR "${CMAKE_SOURCE_DIR}/build/deps/tinyxml" CACHE PATH
+    "TinyXML sources (Debian's source package, patches applied)")
+if(NOT EXISTS "${ZS_TINYXML_DIR}/tinyxml.h")
+  message(FATAL_ERROR "TinyXML sources not found in ${ZS_TINYXML_DIR}; run scripts/bootstrap")
+endif()
+add_library(tinyxml STATIC
+  ${ZS_TINYXML_DIR}/tinyxml.cpp
+  ${ZS_TINYXML_DIR}/tinystr.cpp
+  ${ZS_TINYXML_DIR}/tinyxmlerror.cpp
+  ${ZS_TINYXML_DIR}/tinyxmlparser.cpp)
+target_include_directories(tinyxml SYSTEM PUBLIC ${ZS_TINYXML_DIR})
+target_compile_definitions(tinyxml PUBLIC TIXML_USE_STL)
+# Third-party code: keep its warnings out of our build output.
+target_compile_options(tinyxml PRIVATE -w)

@@ -1,0 +1,45 @@
+#include "TestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ftw.h>
+#include <unistd.h>
+
+std::string SourcePath(const std::string& relative) {
+    return std::string(ZS_SOURCE_DIR) + "/" + relative;
+}
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zs-test-XXXXXX";
+    char* made = mkdtemp(&pattern[0]);
+    if (made) path_ = std::string(made) + "/";
+}
+
+static int RemoveOne(const char* path, const struct stat*, int, struct FTW*) {
+    return remove(path);
+}
+
+TempDir::~TempDir() {
+    if (!path_.empty()) nftw(path_.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::u16string TempDir::WidePath() const { return U16(path_); }
+
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bytes.clear();
+    char buf[16384];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    std::fclose(f);
+    return true;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
