@@ -1,0 +1,50 @@
+#pragma once
+// Reads the listing of a package block and writes its entries to disk.
+// The reader only points at the bytes: the caller keeps them alive while it
+// reads and extracts, and frees them afterwards. Every operation answers
+// success or failure only.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "package/PackageEntry.h"
+
+class PackageReader {
+public:
+    PackageReader() = default;
+
+    // Points the reader at a package. Zero data or a zero size leaves the
+    // reader empty, and every later operation then fails.
+    void Attach(const uint8_t* data, size_t size);
+
+    // Fills `entries` (emptied first) with the flattened tree: depth first,
+    // each list in reading order. Fails on the first malformed item, and
+    // also when an entry name is not one plain path component, when a
+    // file's bytes or a directory's span lie outside the package (a
+    // directory's span must lie inside its parent's, before the parent's
+    // list), when the flags are neither a file's nor a directory's, or when
+    // directories nest deeper than PACKAGE_MAX_DEPTH. On failure `entries`
+    // is left empty.
+    bool ReadListing(std::vector<PackageEntry>& entries) const;
+
+    // Writes the entries below `destinationDir`. The destination of an entry
+    // is `destinationDir` immediately followed by its path (no separator is
+    // added or removed). With an empty `wantedPath` every entry is written in
+    // listing order; otherwise only the first entry whose path equals
+    // `wantedPath` without regard to case, and no match is a failure.
+    // Stops at the first directory that cannot be created or file that cannot
+    // be written; what was written before stays. `failedIndex`, when given,
+    // receives the index of the entry that failed.
+    bool Extract(const std::vector<PackageEntry>& entries, const std::u16string& wantedPath,
+                 const std::u16string& destinationDir, size_t* failedIndex = nullptr) const;
+
+    // Writes one file entry's bytes to `destination`, replacing any file
+    // there, through a 16384-byte stream buffer. Fails for an empty reader,
+    // an empty destination, a directory entry, bytes outside the package, or
+    // a file that cannot be opened or fully written.
+    bool WriteEntryFile(const PackageEntry& entry, const std::u16string& destination) const;
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
