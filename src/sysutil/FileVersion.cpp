@@ -63,17 +63,32 @@ bool ParseVersionText(const char16_t* text, uint32_t& lowHalf, uint32_t& highHal
     return true;
 }
 
-bool ParseVersionText(const char16_t* text, FileVersion& version) {
+bool ParseVersionText(const char16_t* text, uint64_t& packed) {
     uint32_t low = 0;
     uint32_t high = 0;
     if (!ParseVersionText(text, low, high)) {
         return false;
     }
-    version.major = high >> 16;
-    version.minor = high & 0xFFFFu;
-    version.build = low >> 16;
-    version.revision = low & 0xFFFFu;
+    packed = static_cast<uint64_t>(high) << 32 | low;
     return true;
+}
+
+bool ParseVersionText(const char16_t* text, FileVersion& version) {
+    uint64_t packed = 0;
+    if (!ParseVersionText(text, packed)) {
+        return false;
+    }
+    version = UnpackVersion(packed);
+    return true;
+}
+
+FileVersion UnpackVersion(uint64_t packed) {
+    FileVersion version;
+    version.major = static_cast<uint32_t>(packed >> 48) & 0xFFFFu;
+    version.minor = static_cast<uint32_t>(packed >> 32) & 0xFFFFu;
+    version.build = static_cast<uint32_t>(packed >> 16) & 0xFFFFu;
+    version.revision = static_cast<uint32_t>(packed) & 0xFFFFu;
+    return version;
 }
 
 int CompareVersions(const FileVersion& a, const FileVersion& b) {

@@ -20,8 +20,15 @@ struct FileVersion {
 // `lowHalf` = build << 16 | revision, `highHalf` = major << 16 | minor.
 bool ParseVersionText(const char16_t* text, uint32_t& lowHalf, uint32_t& highHalf);
 
+// The same parse, as one packed number (major in bits 48-63, minor 32-47,
+// build 16-31, revision 0-15).
+bool ParseVersionText(const char16_t* text, uint64_t& packed);
+
 // The same parse, into a FileVersion.
 bool ParseVersionText(const char16_t* text, FileVersion& version);
+
+// The four parts of a packed version.
+FileVersion UnpackVersion(uint64_t packed);
 
 // -1 if a is lower, 0 if equal, 1 if a is higher.
 int CompareVersions(const FileVersion& a, const FileVersion& b);

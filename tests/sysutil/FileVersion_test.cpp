@@ -59,6 +59,12 @@ TEST(ParseVersionText, HandsOutLowHalfFirst) {
     ASSERT_TRUE(ParseVersionText(u"1.2.3.4", low, high));
     EXPECT_EQ(0x00030004u, low);
     EXPECT_EQ(0x00010002u, high);
+    uint64_t packed = 0;
+    ASSERT_TRUE(ParseVersionText(u"1, 2, 3, 4", packed));
+    EXPECT_EQ(0x0001000200030004ull, packed);
+    const FileVersion v = UnpackVersion(packed);
+    EXPECT_EQ(1u, v.major);
+    EXPECT_EQ(4u, v.revision);
     EXPECT_FALSE(ParseVersionText(static_cast<const char16_t*>(nullptr), low, high));
 }
 
