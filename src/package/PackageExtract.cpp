@@ -31,31 +31,6 @@ private:
     std::FILE* file_;
 };
 
-// Case folding for path comparison: ASCII, Latin-1, Latin Extended-A,
-// Greek and Cyrillic capitals, which covers the letters of the ANSI code
-// pages that package names come from. Letters without case stay as they are.
-char16_t FoldCase(char16_t c) {
-    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 0x20);
-    if (c < 0xC0) return c;
-    if (c <= 0xDE) return c == 0xD7 ? c : static_cast<char16_t>(c + 0x20);
-    if (c >= 0x100 && c <= 0x137) return static_cast<char16_t>(c | 1);
-    if (c >= 0x139 && c <= 0x148) return (c & 1) ? static_cast<char16_t>(c + 1) : c;
-    if (c >= 0x14A && c <= 0x177) return static_cast<char16_t>(c | 1);
-    if (c == 0x178) return 0xFF;
-    if (c >= 0x179 && c <= 0x17E) return (c & 1) ? static_cast<char16_t>(c + 1) : c;
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 0x50);
-    return c;
-}
-
-bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return true;
-}
-
 // The directory part of a destination: up to and including its last
 // separator. Empty when it has none.
 std::u16string DirectoryPart(const std::u16string& destination) {
@@ -90,7 +65,7 @@ bool PackageReader::Extract(const std::vector<PackageEntry>& entries, const std:
     try {
         for (size_t i = 0; i < entries.size(); ++i) {
             const PackageEntry& entry = entries[i];
-            if (!wantedPath.empty() && !EqualNoCase(entry.path, wantedPath)) continue;
+            if (!wantedPath.empty() && !EqualEntryPathsNoCase(entry.path, wantedPath)) continue;
 
             std::u16string destination = destinationDir + entry.path;
             // Only the directories the entry lies in are created (an empty

@@ -36,3 +36,9 @@ constexpr size_t PACKAGE_LIST_FIXED_BYTES = 8;
 // An entry name becomes one component of a path on disk, so it must be one
 // plain component: not empty, not "." or "..", and free of '\', '/' and ':'.
 bool IsSafeEntryName(const std::u16string& name);
+
+// Entry paths are compared without regard to case, as the file system does:
+// letters of ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic fold to
+// lower case; every other unit stays as it is.
+char16_t FoldEntryCase(char16_t c);
+bool EqualEntryPathsNoCase(const std::u16string& a, const std::u16string& b);

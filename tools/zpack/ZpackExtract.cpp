@@ -1,8 +1,93 @@
+// zpack extract FILE DIR [--entry PATH] [--codepage CP]
+// Writes the entries of a package below DIR as the installer would, or only
+// the entry PATH (compared without regard to case; '/' may stand for '\').
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "Commands.h"
+#include "MappedFile.h"
+#include "ZpackOptions.h"
+#include "package/PackageReader.h"
+#include "sysutil/DirectoryUtils.h"
+#include "text/CodePage.h"
 
-int CmdExtract(int, char**) {
-    std::fprintf(stderr, "zpack: this command is not available yet\n");
-    return 2;
+int CmdExtract(int argc, char** argv) {
+    const char* file = nullptr;
+    const char* dir = nullptr;
+    const char* entry = nullptr;
+    uint32_t codePage = 1252;
+    for (int i = 0; i < argc;) {
+        const char* value = nullptr;
+        if (TakeOption(argc, argv, i, "--codepage", value)) {
+            if (!ParseCodePage(value, codePage))
+                return UsageFail(std::string("unknown code page '") + (value ? value : "") + "'");
+        } else if (TakeOption(argc, argv, i, "--entry", value)) {
+            if (!value || !*value) return UsageFail("--entry needs an entry path");
+            entry = value;
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            return UsageFail(std::string("extract: unknown option '") + argv[i] + "'");
+        } else if (!file) {
+            file = argv[i++];
+        } else if (!dir) {
+            dir = argv[i++];
+        } else {
+            return UsageFail(std::string("extract: unexpected argument '") + argv[i] + "'");
+        }
+    }
+    if (!file || !dir) return UsageFail("usage: zpack extract FILE DIR [--entry PATH] [--codepage CP]");
+    if (!SetAnsiCodePage(codePage))
+        return Fail("code page " + std::to_string(codePage) + " cannot be used for reading");
+
+    std::string error;
+    MappedFile package;
+    if (!package.Open(file, error)) return Fail(error);
+    PackageReader reader;
+    reader.Attach(package.Data(), package.Size());
+    std::vector<PackageEntry> entries;
+    if (!reader.ReadListing(entries))
+        return Fail(std::string("'") + file + "' is not a package or is damaged");
+
+    // The destination is the directory's text followed by each entry's path,
+    // so it must end with a separator; an absolute path is long enough for
+    // the directory creation, whatever DIR is.
+    std::string target = dir;
+    if (target[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) return Fail(std::string("cannot find the current directory: ") + std::strerror(errno));
+        target = std::string(cwd) + "/" + target;
+    }
+    if (target.back() != '/') target.push_back('/');
+    std::u16string destination;
+    if (!Utf8ToWide(target, destination)) return Fail("'" + target + "' is not valid UTF-8");
+    ResultCode rc = CreateDirectoryTree(destination.c_str());
+    if (rc != RESULT_OK) {
+        std::string why = rc < 4096 ? std::string(": ") + std::strerror(static_cast<int>(rc)) : std::string();
+        return Fail("cannot create directory '" + target + "'" + why);
+    }
+
+    std::u16string wanted;
+    if (entry) {
+        if (!Utf8ToWide(entry, wanted)) return Fail(std::string("'") + entry + "' is not valid UTF-8");
+        for (char16_t& c : wanted)
+            if (c == u'/') c = u'\\';
+    }
+    size_t failed = entries.size();
+    errno = 0;
+    if (!reader.Extract(entries, wanted, destination, &failed)) {
+        if (failed < entries.size()) {
+            std::string path = WideToUtf8(entries[failed].path);
+            if (!path.empty() && path[0] == '\\') path.erase(0, 1);
+            path = target + path;
+            for (char& c : path)
+                if (c == '\\') c = '/';
+            return Fail("cannot write '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : ""));
+        }
+        return Fail(std::string("no entry '") + entry + "' in '" + file + "'");
+    }
+    return 0;
 }

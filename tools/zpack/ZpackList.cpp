@@ -1,8 +1,48 @@
+// zpack list FILE [--codepage CP]
+// Prints the listing as the installer's reader produces it, one entry a
+// line in reading order: path, size, absolute offset and flags, separated by
+// tabs. Names are decoded from CP (the installer's ANSI code page).
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "Commands.h"
+#include "MappedFile.h"
+#include "ZpackOptions.h"
+#include "package/PackageReader.h"
+#include "text/CodePage.h"
 
-int CmdList(int, char**) {
-    std::fprintf(stderr, "zpack: this command is not available yet\n");
-    return 2;
+int CmdList(int argc, char** argv) {
+    const char* file = nullptr;
+    uint32_t codePage = 1252;
+    for (int i = 0; i < argc;) {
+        const char* value = nullptr;
+        if (TakeOption(argc, argv, i, "--codepage", value)) {
+            if (!ParseCodePage(value, codePage))
+                return UsageFail(std::string("unknown code page '") + (value ? value : "") + "'");
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            return UsageFail(std::string("list: unknown option '") + argv[i] + "'");
+        } else if (!file) {
+            file = argv[i++];
+        } else {
+            return UsageFail(std::string("list: unexpected argument '") + argv[i] + "'");
+        }
+    }
+    if (!file) return UsageFail("usage: zpack list FILE [--codepage CP]");
+    if (!SetAnsiCodePage(codePage))
+        return Fail("code page " + std::to_string(codePage) + " cannot be used for reading");
+
+    std::string error;
+    MappedFile package;
+    if (!package.Open(file, error)) return Fail(error);
+    PackageReader reader;
+    reader.Attach(package.Data(), package.Size());
+    std::vector<PackageEntry> entries;
+    if (!reader.ReadListing(entries))
+        return Fail(std::string("'") + file + "' is not a package or is damaged");
+
+    for (const PackageEntry& e : entries)
+        std::printf("%s\t%u\t%u\t0x%02X\n", WideToUtf8(e.path).c_str(), e.size, e.offset, e.flags);
+    if (std::fflush(stdout) != 0) return Fail("cannot write the listing");
+    return 0;
 }

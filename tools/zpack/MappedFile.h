@@ -1,0 +1,25 @@
+#pragma once
+// A whole file mapped read-only into memory, so that even a large package
+// is read without a heap copy.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // Maps `path`; on failure `error` says why. An empty file maps to no
+    // bytes and succeeds.
+    bool Open(const std::string& path, std::string& error);
+
+    const uint8_t* Data() const { return data_; }
+    size_t Size() const { return size_; }
+
+private:
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
