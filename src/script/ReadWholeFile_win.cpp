@@ -1,0 +1,49 @@
+#include <windows.h>
+
+#include "script/SetupScript.h"
+
+namespace {
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE h) : h_(h) {}
+    ~FileHandle() {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+}  // namespace
+
+ResultCode ReadWholeFile(const char* path, std::string& bytes) {
+    bytes.clear();
+    if (!path || !*path) return ERR_INVALID_PARAMETER;
+    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) return GetLastError();
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size)) return GetLastError();
+    if (size.QuadPart < 0 || size.QuadPart > 0x3FFFFFFF) return ERR_OUT_OF_MEMORY;
+    try {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+    } catch (const std::bad_alloc&) {
+        return ERR_OUT_OF_MEMORY;
+    }
+    DWORD done = 0;
+    size_t total = 0;
+    while (total < bytes.size()) {
+        if (!ReadFile(file.get(), &bytes[total], static_cast<DWORD>(bytes.size() - total), &done,
+                      nullptr)) {
+            DWORD error = GetLastError();
+            bytes.clear();
+            return error;
+        }
+        if (done == 0) break;  // the file shrank meanwhile
+        total += done;
+    }
+    bytes.resize(total);
+    return RESULT_OK;
+}

@@ -1,0 +1,198 @@
+#include "script/SetupScript.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "script/DecimalText.h"
+#include "script/VariableTable.h"
+
+namespace {
+
+// Config may hold at most this many sections for FindSection to look.
+constexpr uint32_t kMaxSections = 128;
+
+void FreeDocument(XmlNode& document) {
+    if (document) XmlFreeDocument(document);
+    document = nullptr;
+}
+
+}  // namespace
+
+SetupScript::SetupScript() : SetupScript(&SystemFolders()) {}
+
+SetupScript::SetupScript(FolderProvider* provider)
+    : provider_(provider ? provider : &SystemFolders()),
+      source_(nullptr),
+      resolved_(nullptr),
+      definitions_(nullptr),
+      values_(nullptr),
+      encoding_(XML_ENCODING_OTHER),
+      language_(LanguageCodeOfLangId(provider_->SystemDefaultLangId())) {}
+
+SetupScript::~SetupScript() { Reset(); }
+
+void SetupScript::Reset() {
+    std::string().swap(bytes_);
+    FreeDocument(source_);
+    FreeDocument(resolved_);
+    FreeDocument(definitions_);
+    FreeDocument(values_);
+    language_ = LanguageCodeOfLangId(provider_->SystemDefaultLangId());
+    encoding_ = XML_ENCODING_OTHER;
+    expansion_ = ExpansionReport();
+}
+
+ResultCode SetupScript::Load(const char* path) {
+    Reset();
+    std::string bytes;
+    ResultCode rc = ReadWholeFile(path, bytes);
+    if (rc != RESULT_OK) return rc;
+    return LoadFromMemory(bytes.data(), bytes.size());
+}
+
+ResultCode SetupScript::LoadFromMemory(const char* bytes, size_t count) {
+    Reset();
+    if (!bytes && count) return ERR_INVALID_PARAMETER;
+    try {
+        // A UTF-8 byte-order mark, or the two bytes FE FF, are not part of
+        // the text the parser sees.
+        if (count >= 3 && !std::memcmp(bytes, "\xEF\xBB\xBF", 3)) {
+            bytes += 3;
+            count -= 3;
+        } else if (count >= 2 && !std::memcmp(bytes, "\xFE\xFF", 2)) {
+            bytes += 2;
+            count -= 2;
+        }
+        bytes_.assign(bytes ? bytes : "", count);
+    } catch (const std::bad_alloc&) {
+        return ERR_OUT_OF_MEMORY;
+    }
+
+    ResultCode rc = XmlParse(bytes_.data(), bytes_.size(), &source_);
+    if (rc != RESULT_OK) return rc;
+    rc = XmlGetEncoding(source_, &encoding_);
+    if (rc != RESULT_OK) return rc;
+    // The tables are written in the script's encoding, which must have a
+    // name: a script in any other encoding is refused here.
+    if (encoding_ == XML_ENCODING_OTHER) return ERR_BAD_DATA;
+    rc = XmlCreateDocument(encoding_, &definitions_);
+    if (rc != RESULT_OK) return rc;
+    rc = XmlCreateDocument(encoding_, &values_);
+    if (rc != RESULT_OK) return rc;
+
+    XmlNode config = nullptr;
+    rc = XmlFindChild(source_, "Config", &config);
+    if (rc != RESULT_OK) return rc;
+    uint32_t count32 = 0;
+    rc = XmlGetChildElements(config, nullptr, &count32);  // no Config: invalid parameter
+    if (rc != RESULT_OK) return rc;
+    std::vector<XmlNode> sections(count32);
+    if (count32) {
+        rc = XmlGetChildElements(config, sections.data(), &count32);
+        if (rc != RESULT_OK) return rc;
+    }
+
+    // Every definition is kept, in document order: a name defined twice is
+    // present twice until Resolve settles on the last one.
+    const char* languageName = VariableLanguageName(language_);
+    ResultCode last = RESULT_OK;
+    for (XmlNode section : sections) {
+        const char* kind = "";
+        XmlGetName(section, &kind);
+        bool plain = !std::strcmp(kind, "SetupInfo") || !std::strcmp(kind, "CustomInfo");
+        bool localized =
+            !std::strcmp(kind, "CustomString") || !std::strcmp(kind, "ActionDescString");
+        if (!plain && !localized) continue;
+        uint32_t n = 0;
+        if (XmlGetChildElements(section, nullptr, &n) != RESULT_OK || n == 0) continue;
+        std::vector<XmlNode> entries(n);
+        if (XmlGetChildElements(section, entries.data(), &n) != RESULT_OK) continue;
+        for (XmlNode entry : entries) {
+            const char* name = "";
+            XmlGetName(entry, &name);
+            if (plain) {
+                const char* text = nullptr;
+                XmlGetText(entry, &text);
+                last = XmlAddChild(definitions_, name, text, nullptr);
+                continue;
+            }
+            uint32_t m = 0;
+            if (XmlGetChildElements(entry, nullptr, &m) != RESULT_OK || m == 0) continue;
+            std::vector<XmlNode> languages(m);
+            if (XmlGetChildElements(entry, languages.data(), &m) != RESULT_OK) continue;
+            for (XmlNode language : languages) {
+                const char* languageElement = "";
+                XmlGetName(language, &languageElement);
+                if (std::strcmp(languageElement, languageName)) continue;
+                const char* text = nullptr;
+                XmlGetText(language, &text);
+                last = XmlAddChild(definitions_, name, text, nullptr);
+            }
+        }
+    }
+    return last;
+}
+
+ResultCode SetupScript::Resolve() {
+    FreeDocument(resolved_);
+    expansion_ = ExpansionReport();
+    if (bytes_.empty()) return ERR_BAD_DATA;
+
+    // The last definition of each name becomes the one substitution uses.
+    ResultCode rc = CollectVariables(source_, definitions_, language_);
+    if (rc != RESULT_OK) return rc;
+
+    std::string text;
+    rc = ExpandReferences(bytes_.data(), bytes_.size(), definitions_, text, &expansion_);
+    if (rc != RESULT_OK) return rc;
+
+    rc = XmlParse(text.data(), text.size(), &resolved_);
+    if (rc != RESULT_OK) return rc;
+    int encoding = XML_ENCODING_OTHER;
+    rc = XmlGetEncoding(resolved_, &encoding);
+    if (rc != RESULT_OK) return rc;
+    return CollectVariables(resolved_, values_, language_);
+}
+
+ResultCode SetupScript::GetString(const char* name, EncodedString& out) const {
+    const char* value = GetVariable(values_, name);
+    if (!value) return ERR_NOT_FOUND;
+    out = EncodedString::FromText(value, CodePageOfEncoding(encoding_), 65001);
+    return RESULT_OK;
+}
+
+int SetupScript::GetInt(const char* name, int def) const {
+    int number = 0;
+    return ReadDecimal(GetVariable(values_, name), number) ? number : def;
+}
+
+int SetupScript::GetBool(const char* name, int def) const {
+    const char* value = GetVariable(values_, name);
+    if (!value) return def;
+    return std::strcmp(value, "true") == 0 ? 1 : 0;
+}
+
+std::unique_ptr<ScriptNode> SetupScript::FindSection(const char* element, const char* name) const {
+    if (!resolved_) return nullptr;
+    XmlNode config = nullptr;
+    if (XmlFindChild(resolved_, "Config", &config) != RESULT_OK || !config) return nullptr;
+    XmlNode sections[kMaxSections];
+    uint32_t count = kMaxSections;
+    if (XmlGetChildElements(config, sections, &count) != RESULT_OK) return nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* kind = nullptr;
+        if (element && (XmlGetName(sections[i], &kind) != RESULT_OK || std::strcmp(kind, element)))
+            continue;
+        if (name) {
+            // A section without a name attribute never matches a name.
+            const char* sectionName = nullptr;
+            if (XmlGetAttribute(sections[i], "name", &sectionName) != RESULT_OK ||
+                std::strcmp(sectionName, name))
+                continue;
+        }
+        return std::unique_ptr<ScriptNode>(
+            new (std::nothrow) ScriptNode(sections[i], encoding_, language_, nullptr));
+    }
+    return nullptr;
+}
