@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ScriptFixture.h"
+#include "script/VariableTable.h"
+
+namespace {
+
+const char kProduct[] =
+    "<SetupInfo><ProductName>Hello</ProductName><Version>1.2.3.4</Version></SetupInfo>";
+
+TEST(SetupScriptLoad, WhatStopsALoad) {
+    struct Case {
+        const char* what;
+        std::string text;
+        ResultCode rc;
+    } cases[] = {
+        {"plain", Script(kProduct), 0},
+        {"utf-8 mark", "\xEF\xBB\xBF" + Script(kProduct), 0},
+        {"FE FF removed", "\xFE\xFF" + Script(kProduct), 0},
+        {"upper-case name", Script(kProduct, "UTF-8"), 0},
+        {"gb2312", Script(kProduct, "gb2312"), 0},
+        {"no declaration", "<Config>" + std::string(kProduct) + "</Config>", ERR_BAD_DATA},
+        {"comment first", "<!-- x -->" + Script(kProduct), ERR_BAD_DATA},
+        {"other encoding", Script(kProduct, "ISO-8859-1"), ERR_BAD_DATA},
+        {"empty encoding", "<?xml version=\"1.0\"?><Config/>", ERR_BAD_DATA},
+        {"no Config", "<?xml version=\"1.0\" encoding=\"utf-8\"?><config/>", ERR_INVALID_PARAMETER},
+        {"not well-formed", Script("<SetupInfo>"), ERR_XML_PARSE},
+        {"empty", "", ERR_XML_PARSE},
+        {"mark only", "\xEF\xBB\xBF", ERR_XML_PARSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptOn on;
+        EXPECT_EQ(c.rc, on.Load(c.text));
+        if (c.rc == 0) {
+            ASSERT_EQ(0u, on.script.Resolve());
+            EXPECT_EQ("Hello", ValueOf(on.script, "ProductName"));
+            EXPECT_EQ('<', on.script.ScriptBytes()[0]);
+        }
+    }
+}
+
+TEST(SetupScriptLoad, FromFile) {
+    TempDir dir;
+    ScriptOn on;
+    EXPECT_EQ(2u, on.script.Load((dir.Path() + "missing.xml").c_str()));
+    ASSERT_TRUE(WriteFileBytes(dir.Path() + "SetupScript.xml", Script(kProduct)));
+    ASSERT_EQ(0u, on.script.Load((dir.Path() + "SetupScript.xml").c_str()));
+    ASSERT_EQ(0u, on.script.Resolve());
+    EXPECT_EQ(1, on.script.GetInt("Version", 0));
+    // Loading again starts from nothing.
+    EXPECT_EQ(2u, on.script.Load((dir.Path() + "missing.xml").c_str()));
+    EXPECT_EQ(-1, on.script.Encoding());
+    EXPECT_EQ(-5, on.script.GetInt("Version", -5));
+    EXPECT_EQ(nullptr, on.script.FindSection(nullptr, nullptr));
+}
+
+TEST(SetupScriptValues, LastDefinitionWinsAndNamesAreExact) {
+    ScriptOn on;
+    ASSERT_EQ(0u, on.LoadAndResolve(Script(
+                      "<SetupInfo><A>setup</A><B>b1</B><Empty>x</Empty></SetupInfo>"
+                      "<Other><A>ignored</A></Other>"
+                      "<CustomInfo><A>custom</A><a>lower</a><Empty/></CustomInfo>"
+                      "<CustomInfo><B>b2</B></CustomInfo>"
+                      "<Copy>$(A)-$(a)-$(B)-[$(Empty)]</Copy>")));
+    EXPECT_EQ("custom", ValueOf(on.script, "A"));
+    EXPECT_EQ("lower", ValueOf(on.script, "a"));
+    EXPECT_EQ("b2", ValueOf(on.script, "B"));
+    // A later empty definition empties the value.
+    EXPECT_EQ("", ValueOf(on.script, "Empty"));
+    auto copy = on.script.FindSection("Copy", nullptr);
+    ASSERT_NE(nullptr, copy);
+    EncodedString text;
+    copy->GetLocalizedText(text);
+    EXPECT_EQ("custom-lower-b2-[]", Utf8(text));
+    // The definitions table keeps every definition as written.
+    uint32_t count = 0;
+    XmlGetChildElements(on.script.DefinitionsTable(), nullptr, &count);
+    EXPECT_GE(count, 7u);
+}
+
+TEST(SetupScriptValues, GetIntGetBoolGetString) {
+    ScriptOn on;
+    ASSERT_EQ(0u, on.LoadAndResolve(Script(
+                      "<CustomInfo><T>true</T><TT>True</TT><N>12ab</N><L>ab</L><M> -3</M>"
+                      "<E></E></CustomInfo>")));
+    EXPECT_EQ(1, on.script.GetBool("T", 0));
+    EXPECT_EQ(0, on.script.GetBool("TT", 1));
+    EXPECT_EQ(7, on.script.GetBool("missing", 7));
+    EXPECT_EQ(12, on.script.GetInt("N", 5));
+    EXPECT_EQ(5, on.script.GetInt("L", 5));
+    EXPECT_EQ(-3, on.script.GetInt("M", 5));
+    EXPECT_EQ(5, on.script.GetInt("E", 5));
+    EncodedString out = EncodedString::FromWide(u"default", 65001);
+    EXPECT_EQ(ERR_NOT_FOUND, on.script.GetString("t", out));
+    EXPECT_EQ("default", Utf8(out));
+    EXPECT_EQ(0u, on.script.GetString("E", out));
+    EXPECT_TRUE(out.IsEmpty());
+}
+
+TEST(SetupScriptValues, NothingBeforeResolve) {
+    ScriptOn on;
+    ASSERT_EQ(0u, on.Load(Script("<CustomInfo><A>1</A></CustomInfo><Action name=\"x\"/>")));
+    EncodedString out;
+    EXPECT_EQ(ERR_NOT_FOUND, on.script.GetString("A", out));
+    EXPECT_EQ(nullptr, on.script.FindSection("Action", "x"));
+    SetupScript empty(&on.provider);
+    EXPECT_EQ(ERR_BAD_DATA, empty.Resolve());
+    EXPECT_FALSE(empty.SetFolderVariables("C:\\x\\"));
+}
+
+const char kLocalized[] =
+    "<CustomString>"
+    "<IDS_A><zh_cn>cn</zh_cn><zh_tw>tw</zh_tw><en_us>en</en_us></IDS_A>"
+    "<IDS_ONLY_CN><zh_cn>cn only</zh_cn></IDS_ONLY_CN>"
+    "<IDS_SHARED><zh_cn>cn shared</zh_cn></IDS_SHARED>"
+    "</CustomString>"
+    "<CustomInfo><IDS_SHARED>plain</IDS_SHARED></CustomInfo>"
+    "<ActionDescString><File><zh_cn>fcn</zh_cn><en_us>fen</en_us></File></ActionDescString>";
+
+TEST(SetupScriptValues, LanguageOfVariables) {
+    for (int code = 0; code <= 10; ++code) {
+        SCOPED_TRACE(code);
+        ScriptOn on(false, code);
+        ASSERT_EQ(0u, on.LoadAndResolve(Script(kLocalized)));
+        EXPECT_EQ(code, on.script.Language());
+        const char* expected = code == 0 ? "cn" : code == 2 ? "tw" : "en";
+        EXPECT_EQ(expected, ValueOf(on.script, "IDS_A"));
+        EXPECT_EQ(code == 0 ? "cn only" : "<missing>", ValueOf(on.script, "IDS_ONLY_CN"));
+        // CustomInfo comes later and wins where it is defined.
+        EXPECT_EQ("plain", ValueOf(on.script, "IDS_SHARED"));
+        EXPECT_EQ(code == 0 ? "fcn" : code == 2 ? "<missing>" : "fen", ValueOf(on.script, "File"));
+        EXPECT_EQ(std::to_string(code), ValueOf(on.script, "language"));
+    }
+}
+
+TEST(SetupScriptSections, FindSection) {
+    ScriptOn on;
+    ASSERT_EQ(0u, on.LoadAndResolve(Script(
+                      "<Action><A n=\"nameless\"/></Action>"
+                      "<Action name=\"Uninstall\"><B/></Action>"
+                      "<Action name=\"Insall\"><C/><D/></Action>"
+                      "<Action name=\"Insall\"><E/></Action>"
+                      "<action name=\"Insall\"/>")));
+    auto list = on.script.FindSection("Action", "Insall");
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(2u, list->ChildCount());
+    EXPECT_STREQ("C", list->FirstChild()->Name());
+    EXPECT_EQ(nullptr, on.script.FindSection("Action", "insall"));
+    EXPECT_EQ(nullptr, on.script.FindSection("Action", "Install"));
+    auto first = on.script.FindSection("Action", nullptr);
+    ASSERT_NE(nullptr, first);
+    EXPECT_STREQ("A", first->FirstChild()->Name());
+    auto any = on.script.FindSection(nullptr, "Uninstall");
+    ASSERT_NE(nullptr, any);
+    EXPECT_STREQ("B", any->FirstChild()->Name());
+}
+
+TEST(SetupScriptSections, MoreThan128SectionsFindNothing) {
+    for (int sections : {128, 129}) {
+        std::string body;
+        for (int i = 0; i < sections - 1; ++i) body += "<Pad/>";
+        body += "<Action name=\"Insall\"><File/></Action>";
+        ScriptOn on;
+        ASSERT_EQ(0u, on.LoadAndResolve(Script(body)));
+        EXPECT_EQ(sections == 128, on.script.FindSection("Action", "Insall") != nullptr) << sections;
+    }
+}
+
+// The Chinese texts of a script saved in a Chinese encoding, in UTF-16.
+TEST(SetupScriptEncodings, ChineseScriptsFromFile) {
+    struct Case {
+        const char* file;
+        int encoding;
+        const char16_t* welcomeTw;
+    } cases[] = {
+        {"SetupScript_gbk.xml", XML_ENCODING_GBK, u"\u6B61\u8FCE\u5B89\u88DD"},
+        {"SetupScript_gb18030.xml", XML_ENCODING_GB18030, u"\u6B61\u8FCE\u5B89\u88DD"},
+        {"SetupScript_gb2312.xml", XML_ENCODING_GB2312, u"\u6B22\u8FCE\u5B89\u88C5"},
+        {"SetupScript_utf8_bom.xml", XML_ENCODING_UTF8, u"\u6B61\u8FCE\u5B89\u88DD"},
+    };
+    const std::u16string name = u"\u4F60\u597D\u4E16\u754C";  // 你好世界
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (int language : {LANGUAGE_ZH_CN, LANGUAGE_ZH_TW, LANGUAGE_EN_US}) {
+            ScriptOn on(false, language);
+            std::string path = SourcePath(std::string("tests/script/data/") + c.file);
+            ASSERT_EQ(0u, on.script.Load(path.c_str()));
+            EXPECT_EQ(c.encoding, on.script.Encoding());
+            ASSERT_TRUE(on.script.SetFolderVariables("C:\\Temp\\P\\"));
+            ASSERT_EQ(0u, on.script.Resolve());
+
+            EncodedString value;
+            ASSERT_EQ(0u, on.script.GetString("ProductName", value));
+            EXPECT_EQ(name, value.WideString());
+            ASSERT_EQ(0u, on.script.GetString("InstallDir", value));
+            EXPECT_EQ(u"C:\\Program Files\\" + name, value.WideString());
+            ASSERT_EQ(0u, on.script.GetString("IDS_WELCOME", value));
+            if (language == LANGUAGE_ZH_CN)
+                EXPECT_EQ(u"\u6B22\u8FCE\u5B89\u88C5" + name, value.WideString());
+            else if (language == LANGUAGE_ZH_TW)
+                EXPECT_EQ(c.welcomeTw + name, value.WideString());
+            else
+                EXPECT_EQ(u"Welcome to " + name, value.WideString());
+
+            auto list = on.script.FindSection("Action", "Insall");
+            ASSERT_NE(nullptr, list);
+            ASSERT_NE(nullptr, list->FirstChild());
+            ASSERT_EQ(0u, list->FirstChild()->GetAttribute("dest", value));
+            EXPECT_EQ(u"C:\\Program Files\\" + name + u"\\\u8BF4\u660E.txt", value.WideString());
+
+            auto descriptions = on.script.FindSection("ActionDescString", nullptr);
+            ASSERT_NE(nullptr, descriptions);
+            ASSERT_EQ(0u, descriptions->FindChild("File")->GetLocalizedText(value));
+            if (language != LANGUAGE_EN_US)  // en_us: "Copying"
+                EXPECT_EQ(u"\u6B63\u5728", value.WideString().substr(0, 2));
+        }
+    }
+}
+
+TEST(VariableTable, SetAndGet) {
+    XmlNode table = nullptr;
+    ASSERT_EQ(0u, XmlCreateDocument(XML_ENCODING_UTF8, &table));
+    EXPECT_EQ(nullptr, GetVariable(table, "a"));
+    EXPECT_EQ(0u, SetVariable(table, "a", "1"));
+    EXPECT_EQ(0u, SetVariable(table, "a", "2"));
+    EXPECT_STREQ("2", GetVariable(table, "a"));
+    EXPECT_EQ(0u, SetVariable(table, "b", nullptr));
+    EXPECT_STREQ("", GetVariable(table, "b"));
+    EXPECT_EQ(nullptr, GetVariable(table, "A"));
+    EXPECT_EQ(nullptr, GetVariable(table, ""));
+    uint32_t count = 0;
+    XmlGetChildElements(table, nullptr, &count);
+    EXPECT_EQ(2u, count);
+    EXPECT_EQ(0u, CollectVariables(nullptr, table, 1));
+    XmlFreeDocument(table);
+}
+
+}  // namespace
