@@ -51,7 +51,7 @@ foreach(dir ${ZS_TEST_DIRS})
   file(GLOB_RECURSE portable CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   set(sources ${portable})
   if(ZS_WINDOWS)
-    file(GLOB_RECURSE wintests CONFIGURE_DEPENDS ${dir}/*_wintest.cpp)
+    file(GLOB_RECURSE wintests CONFIGURE_DEPENDS ${dir}/*_wintest.cpp ${dir}/*_wintest.rc)
     list(APPEND sources ${wintests})
   endif()
   if(NOT sources)
@@ -118,4 +118,19 @@ if(ZS_WINDOWS)
   add_test(NAME imports
            COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/check-imports ${zs_objdump} ${CMAKE_BINARY_DIR})
   set_tests_properties(imports PROPERTIES TIMEOUT 60)
+endif()
+
+# Helpers of the Windows tests in tests/sysutil, built next to the test
+# executable, which finds them there: a small program to start, end and
+# hold files with, and DLLs that carry nothing but a version resource.
+if(ZS_WINDOWS AND TARGET sysutil_tests)
+  set(zs_helpers ${CMAKE_SOURCE_DIR}/tests/sysutil/helpers)
+  add_executable(zs_proc_helper ${zs_helpers}/ProcHelper.c)
+  target_link_options(zs_proc_helper PRIVATE -municode)
+  add_dependencies(sysutil_tests zs_proc_helper)
+  foreach(variant VersionOld VersionNew VersionTagged VersionNoTranslation VersionGerman)
+    add_library(zs_${variant} SHARED ${zs_helpers}/VersionStub.c ${zs_helpers}/${variant}.rc)
+    set_target_properties(zs_${variant} PROPERTIES PREFIX "")
+    add_dependencies(sysutil_tests zs_${variant})
+  endforeach()
 endif()

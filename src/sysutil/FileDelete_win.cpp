@@ -1,0 +1,74 @@
+#include <windows.h>
+
+#include <string>
+
+#include "sysutil/FileUtils.h"
+#include "sysutil/FileUtilsCommon_win.h"
+
+using namespace fileutil;
+
+namespace {
+
+// Where a file that cannot be deleted is parked until the next restart: the
+// Windows TEMP directory for files on the Windows drive, else the root of
+// the file's own drive (or of the running program's drive), so that moving
+// it there stays on one volume.
+std::wstring ParkingDirectory(const wchar_t* path) {
+    wchar_t windowsDir[MAX_PATH] = {};
+    const UINT length = GetSystemWindowsDirectoryW(windowsDir, MAX_PATH);
+    if (length > 0 && length < MAX_PATH && path[0] == windowsDir[0]) {
+        return std::wstring(windowsDir, length) + L"\\TEMP\\";
+    }
+    wchar_t drive = path[0];
+    if (path[1] != L':') {
+        wchar_t self[MAX_PATH] = {};
+        const DWORD selfLength = GetModuleFileNameW(nullptr, self, MAX_PATH);
+        drive = selfLength > 0 ? self[0] : L'C';
+    }
+    std::wstring root;
+    root.push_back(drive);
+    root += L":\\";
+    return root;
+}
+
+}  // namespace
+
+ResultCode DeleteFileOrDefer(const char16_t* path16) {
+    if (IsEmpty(path16) || std::char_traits<char16_t>::length(path16) < 4) {
+        return ERR_INVALID_PARAMETER;
+    }
+    const wchar_t* path = Wide(path16);
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return RESULT_OK;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return ERR_INVALID_PARAMETER;
+    }
+    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileW(path)) {
+        return RESULT_OK;
+    }
+
+    // In use: move it out of the way now, or at the next restart, and have
+    // the parked file deleted at the next restart. Pending operations run in
+    // the order recorded, so a file moved at restart is moved before the
+    // deletion of its parking name.
+    const std::wstring parking = ParkingDirectory(path);
+    wchar_t parkedName[MAX_PATH] = {};
+    if (GetTempFileNameW(parking.c_str(), L"_@", 0, parkedName) == 0) {
+        return LastError();
+    }
+    if (!MoveFileExW(path, parkedName, MOVEFILE_REPLACE_EXISTING)) {
+        if (!DeleteFileW(parkedName)) {
+            return LastError();
+        }
+        if (!ScheduleAtRestart(path, parkedName)) {
+            return LastError();
+        }
+    }
+    if (!ScheduleAtRestart(parkedName, nullptr)) {
+        return LastError();
+    }
+    return RESULT_OK;
+}

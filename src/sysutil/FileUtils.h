@@ -1,0 +1,61 @@
+#pragma once
+// Putting files in place and taking them away on a live system, where a
+// target may be read-only, newer than the file that replaces it, or in use
+// by a running process. Paths are UTF-16. Every function returns 0,
+// ERR_INVALID_PARAMETER or ERR_BAD_DATA for bad arguments or data, and
+// otherwise the system's error of the call that failed.
+//
+// What the functions leave behind are operations pending for the next
+// restart (deferred deletions and moves, carried out in the order they were
+// recorded) and, until then, files parked under names starting with "_@".
+#include <string>
+
+#include "ResultCode.h"
+#include "sysutil/FileVersion.h"
+
+// Copies `source` over `target`. With `compareVersions`, a target whose
+// version is higher than the source's stays as it is (result 0); a file
+// without a readable version is replaced without comparison. A read-only
+// target is replaced; a running ".exe" target is ended first. A target that
+// cannot be deleted is renamed to "<target>_Discard_<n>" (removed at the next
+// restart) and the new file written under its name; if it cannot even be
+// renamed, the new file is copied to the discard name and takes the target's
+// place at the next restart. Returns ERROR_FILE_NOT_FOUND for a missing
+// source, ERR_INVALID_PARAMETER for an empty path or a directory.
+ResultCode CopyFileReplacing(const char16_t* source, const char16_t* target, bool compareVersions);
+
+// Deletes a file. A file that cannot be deleted is moved aside to a parking
+// file "_@xxxx.tmp" (in the Windows TEMP directory when it lies on the
+// Windows drive, else in its drive's root), or moved there at the next
+// restart, and the parking file is deleted at the next restart. Returns 0 for
+// a missing file, ERR_INVALID_PARAMETER for a path shorter than 4 characters
+// or a directory.
+ResultCode DeleteFileOrDefer(const char16_t* path);
+
+// Deletes a directory with everything in it. Entries that cannot be removed
+// are left to DeleteFileOrDefer or to the next restart and do not stop the
+// walk; only the directory itself (or its listing) decides the result. A
+// missing path gives 0.
+ResultCode DeleteDirectoryTree(const char16_t* path);
+
+// Copies the files and subdirectories of `source` into `target` (created as
+// needed), replacing files without version comparison. The first failure
+// stops the walk. Returns ERROR_FILE_NOT_FOUND for a missing source,
+// ERR_INVALID_PARAMETER for an empty path or a source that is no directory.
+ResultCode CopyDirectoryTree(const char16_t* source, const char16_t* target);
+
+// Reads the version from the FileVersion text of the file's first
+// translation (English/Unicode when it has none). Returns ERR_BAD_DATA when
+// the text is no four-part version; `version` is changed only on success.
+ResultCode ReadFileVersion(const char16_t* path, FileVersion& version);
+
+// Registers (or unregisters) a COM server: an ".exe" runs itself with
+// " /regserver" (" /unregserver"), anything else goes through regsvr32 /s
+// (the 32-bit one under WOW64 unless `native64`, which a caller asks for
+// only with file-system redirection switched off). Waits at most 5 seconds;
+// the exit code is not examined. Returns ERR_INVALID_PARAMETER for an empty
+// path or the error of starting the program.
+ResultCode RegisterServer(const char16_t* path, bool native64, bool reg);
+
+// The command line RegisterServer starts.
+std::u16string RegisterServerCommandLine(const char16_t* path, bool native64, bool reg);

@@ -1,0 +1,47 @@
+#pragma once
+// Small pieces shared by the file-system utilities' Windows sources.
+#include <windows.h>
+
+#include <string>
+
+#include "ResultCode.h"
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 is wchar_t on Windows");
+
+namespace fileutil {
+
+inline const wchar_t* Wide(const char16_t* text) {
+    return reinterpret_cast<const wchar_t*>(text);
+}
+
+inline std::u16string FromWide(const std::wstring& text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text.c_str()), text.size());
+}
+
+inline bool IsEmpty(const char16_t* text) {
+    return text == nullptr || text[0] == u'\0';
+}
+
+// The error of the system call that just failed. A call that fails without
+// setting one still must not read as success.
+inline ResultCode LastError() {
+    const DWORD error = GetLastError();
+    return error != 0 ? error : ERR_FAILED;
+}
+
+inline bool PathExists(const wchar_t* path) {
+    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline bool IsDirectoryPath(const wchar_t* path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Records an operation for the next restart: the deletion of `path` when
+// `newPath` is null, else its move to `newPath`.
+inline bool ScheduleAtRestart(const wchar_t* path, const wchar_t* newPath) {
+    return MoveFileExW(path, newPath, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
+}  // namespace fileutil

@@ -1,0 +1,72 @@
+#include <windows.h>
+
+#include <cwchar>
+#include <vector>
+
+#include "sysutil/FileUtils.h"
+#include "sysutil/FileUtilsCommon_win.h"
+
+using namespace fileutil;
+
+namespace {
+
+// A version block that lacks what was asked for may fail without an error
+// code; it still is no version.
+ResultCode VersionDataError() {
+    const DWORD error = GetLastError();
+    return error != 0 ? error : ERR_BAD_DATA;
+}
+
+}  // namespace
+
+ResultCode ReadFileVersion(const char16_t* path, FileVersion& version) {
+    if (IsEmpty(path)) {
+        return ERR_INVALID_PARAMETER;
+    }
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(Wide(path), &ignored);
+    if (size == 0) {
+        return VersionDataError();
+    }
+    std::vector<unsigned char> block(size);
+    if (!GetFileVersionInfoW(Wide(path), 0, size, block.data())) {
+        return VersionDataError();
+    }
+
+    WORD language = 0x0409;
+    WORD codePage = 0x04B0;
+    void* translation = nullptr;
+    UINT translationSize = 0;
+    if (VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &translation,
+                       &translationSize) &&
+        translation != nullptr && translationSize >= 4) {
+        const WORD* words = static_cast<const WORD*>(translation);
+        language = words[0];
+        codePage = words[1];
+    } else if (GetLastError() != ERROR_RESOURCE_TYPE_NOT_FOUND) {
+        return VersionDataError();
+    }
+
+    wchar_t query[256];
+    _snwprintf(query, 256, L"\\StringFileInfo\\%04x%04x\\FileVersion", language, codePage);
+    query[255] = L'\0';
+    void* text = nullptr;
+    UINT textLength = 0;
+    if (!VerQueryValueW(block.data(), query, &text, &textLength) || text == nullptr ||
+        textLength == 0 || static_cast<const wchar_t*>(text)[0] == L'\0') {
+        return VersionDataError();
+    }
+    // The value normally ends in a terminator; copy at most its stated
+    // length so that one that does not cannot lead the parse astray.
+    const wchar_t* value = static_cast<const wchar_t*>(text);
+    std::u16string copy;
+    for (UINT i = 0; i < textLength && value[i] != L'\0'; ++i) {
+        copy.push_back(static_cast<char16_t>(value[i]));
+    }
+    FileVersion parsed;
+    if (!ParseVersionText(copy.c_str(), parsed)) {
+        return ERR_BAD_DATA;
+    }
+    version = parsed;
+    return RESULT_OK;
+}

@@ -1,0 +1,77 @@
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/WindowsVersion.h"
+#include "sysutil/FileUtils.h"
+#include "sysutil/FileUtilsCommon_win.h"
+#include "sysutil/Handles.h"
+
+using namespace fileutil;
+
+namespace {
+
+// True when the text from the path's last '.' is ".exe" in any case.
+bool HasExeExtension(const std::u16string& path) {
+    const size_t dot = path.rfind(u'.');
+    if (dot == std::u16string::npos) {
+        return false;
+    }
+    return _wcsicmp(Wide(path.c_str() + dot), L".exe") == 0;
+}
+
+std::u16string WindowsDirectory() {
+    wchar_t directory[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryW(directory, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return std::u16string();
+    }
+    return FromWide(std::wstring(directory, length));
+}
+
+}  // namespace
+
+std::u16string RegisterServerCommandLine(const char16_t* path16, bool native64, bool reg) {
+    const std::u16string path = path16 != nullptr ? path16 : u"";
+    std::u16string command;
+    if (HasExeExtension(path)) {
+        // A self-registering executable.
+        command = u"\"" + path + u"\"";
+        command += reg ? u" /regserver" : u" /unregserver";
+        return command;
+    }
+    // A 32-bit caller under WOW64 uses the 32-bit registration program unless
+    // it asks for the native one with redirection switched off.
+    command = WindowsDirectory();
+    command += IsWow64() && !native64 ? u"\\SysWow64\\regsvr32.exe" : u"\\System32\\regsvr32.exe";
+    if (!reg) {
+        command += u" /u ";
+    }
+    command += u" /s \"" + path + u"\"";
+    return command;
+}
+
+ResultCode RegisterServer(const char16_t* path, bool native64, bool reg) {
+    if (IsEmpty(path)) {
+        return ERR_INVALID_PARAMETER;
+    }
+    const std::u16string command = RegisterServerCommandLine(path, native64, reg);
+    std::vector<wchar_t> commandLine(command.begin(), command.end());
+    commandLine.push_back(L'\0');  // CreateProcessW may write into its command line
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return LastError();
+    }
+    UniqueHandle processHandle(process.hProcess);
+    UniqueHandle threadHandle(process.hThread);
+    // A started registration counts as done; its exit code is not examined.
+    WaitForSingleObject(processHandle.Get(), 5000);
+    return RESULT_OK;
+}

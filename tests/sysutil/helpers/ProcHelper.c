@@ -1,0 +1,92 @@
+/* A small program that the process and file tests start:
+ *   exit N            ends with exit code N
+ *   sleep MS          sleeps, then ends with 0
+ *   touch PATH MS     sleeps, then creates PATH and ends with 7
+ *   window PATH MS    owns a hidden top-level window; on WM_CLOSE creates
+ *                     PATH and ends with 42; after MS ends with 0
+ *   hold PATH MS      keeps PATH open without sharing for MS
+ *   load PATH MS      keeps the DLL PATH loaded for MS
+ *   /regserver, /unregserver
+ *                     creates "<own path>.regserver" (".unregserver")
+ */
+#include <windows.h>
+#include <stdlib.h>
+
+static const wchar_t* g_marker;
+
+static void CreateMarker(const wchar_t* path) {
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        CreateMarker(g_marker);
+        ExitProcess(42);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+static int RunWindow(const wchar_t* marker, DWORD ms) {
+    WNDCLASSW wc;
+    HWND window;
+    MSG msg;
+    DWORD start = GetTickCount();
+    ZeroMemory(&wc, sizeof(wc));
+    g_marker = marker;
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = GetModuleHandleW(NULL);
+    wc.lpszClassName = L"ZsProcHelperWindow";
+    if (!RegisterClassW(&wc)) return 3;
+    window = CreateWindowExW(0, wc.lpszClassName, L"zs helper", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                             NULL, NULL, wc.hInstance, NULL);
+    if (window == NULL) return 4;
+    while (GetTickCount() - start < ms) {
+        while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
+    }
+    return 0;
+}
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && (lstrcmpW(argv[1], L"/regserver") == 0 || lstrcmpW(argv[1], L"/unregserver") == 0)) {
+        wchar_t marker[MAX_PATH + 16];
+        DWORD length = GetModuleFileNameW(NULL, marker, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) return 3;
+        lstrcatW(marker, L".");
+        lstrcatW(marker, argv[1] + 1);
+        CreateMarker(marker);
+        return 0;
+    }
+    if (argc < 3) return 2;
+    if (lstrcmpW(argv[1], L"exit") == 0) return _wtoi(argv[2]);
+    if (lstrcmpW(argv[1], L"sleep") == 0) {
+        Sleep((DWORD)_wtoi(argv[2]));
+        return 0;
+    }
+    if (argc < 4) return 2;
+    if (lstrcmpW(argv[1], L"touch") == 0) {
+        Sleep((DWORD)_wtoi(argv[3]));
+        CreateMarker(argv[2]);
+        return 7;
+    }
+    if (lstrcmpW(argv[1], L"window") == 0) return RunWindow(argv[2], (DWORD)_wtoi(argv[3]));
+    if (lstrcmpW(argv[1], L"hold") == 0) {
+        HANDLE file = CreateFileW(argv[2], GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+        if (file == INVALID_HANDLE_VALUE) return 5;
+        Sleep((DWORD)_wtoi(argv[3]));
+        CloseHandle(file);
+        return 0;
+    }
+    if (lstrcmpW(argv[1], L"load") == 0) {
+        HMODULE module = LoadLibraryW(argv[2]);
+        if (module == NULL) return 6;
+        Sleep((DWORD)_wtoi(argv[3]));
+        FreeLibrary(module);
+        return 0;
+    }
+    return 2;
+}

@@ -1,0 +1,2 @@
+/* An empty DLL that only carries a version resource for the tests. */
+int zs_version_stub = 0;
