@@ -1,0 +1,218 @@
+// The packer's package, list and extract commands, run as a user runs them.
+// Native only: the packer is a build-machine tool.
+#ifndef _WIN32
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+class ZpackCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zpack_ = std::string(ZS_BINARY_DIR) + "/zpack";
+        ASSERT_EQ(access(zpack_.c_str(), X_OK), 0) << "build the zpack target first: " << zpack_;
+        src_ = work_.Path() + "src/";
+        ASSERT_EQ(mkdir(src_.c_str(), 0755), 0);
+    }
+
+    Result Run(const std::vector<std::string>& args) {
+        std::string cmd = Quote(zpack_);
+        for (const std::string& a : args) cmd += " " + Quote(a);
+        std::string outFile = work_.Path() + "stdout", errFile = work_.Path() + "stderr";
+        cmd += " >" + Quote(outFile) + " 2>" + Quote(errFile);
+        int raw = std::system(cmd.c_str());
+        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
+        ReadFileBytes(outFile, r.out);
+        ReadFileBytes(errFile, r.err);
+        return r;
+    }
+
+    void MakeDir(const std::string& relative) { ASSERT_EQ(mkdir((src_ + relative).c_str(), 0755), 0) << relative; }
+    void MakeFile(const std::string& relative, const std::string& bytes) {
+        ASSERT_TRUE(WriteFileBytes(src_ + relative, bytes)) << relative;
+    }
+
+    // The names in a directory (of the output files, to see nothing is left).
+    static std::vector<std::string> Names(const std::string& dir) {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+
+    // Fails, says so in one line on stderr that names `mention`, and leaves
+    // the output directory empty.
+    void ExpectPackageFails(const std::string& mention, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {"package", src_, "-o", out_.Path() + "p.pkg"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        Result r = Run(args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(mention), std::string::npos) << r.err;
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_TRUE(Names(out_.Path()).empty());
+    }
+
+    std::string zpack_;
+    TempDir work_;
+    TempDir out_;
+    std::string src_;
+};
+
+TEST_F(ZpackCli, PackageListExtractRoundTrip) {
+    std::string app(100000, '\0');
+    for (size_t i = 0; i < app.size(); ++i) app[i] = static_cast<char>((i * 7919) >> 3);
+    MakeDir("PackageFiles");
+    MakeFile("PackageFiles/SetupScript.xml", "<Setup/>");
+    MakeDir("PackageFiles/Product 1.0");
+    MakeFile("PackageFiles/Product 1.0/app.exe", app);
+    MakeFile("PackageFiles/Product 1.0/zero.dat", "");
+    MakeDir("PackageFiles/Empty");
+    MakeFile("README", "read me");
+
+    std::string pkg = out_.Path() + "p.pkg";
+    Result r = Run({"package", src_, "-o", pkg});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Names(out_.Path()), std::vector<std::string>{"p.pkg"});
+
+    r = Run({"list", pkg});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Sorted by name in every directory; offsets absolute.
+    EXPECT_EQ(r.out,
+              "\\PackageFiles\\Empty\\\t8\t0\t0x80\n"
+              "\\PackageFiles\\Product 1.0\\app.exe\t100000\t8\t0x00\n"
+              "\\PackageFiles\\Product 1.0\\zero.dat\t0\t100008\t0x00\n"
+              "\\PackageFiles\\SetupScript.xml\t8\t100057\t0x00\n"
+              "README\t7\t100143\t0x00\n");
+
+    std::string dest = work_.Path() + "out";
+    r = Run({"extract", pkg, dest});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(dest + "/PackageFiles/Product 1.0/app.exe", bytes));
+    EXPECT_EQ(bytes, app);
+    ASSERT_TRUE(ReadFileBytes(dest + "/PackageFiles/Product 1.0/zero.dat", bytes));
+    EXPECT_EQ(bytes, "");
+    ASSERT_TRUE(ReadFileBytes(dest + "/README", bytes));
+    EXPECT_EQ(bytes, "read me");
+    struct stat st;
+    ASSERT_EQ(stat((dest + "/PackageFiles/Empty").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+
+    // One entry, named in another case and with slashes.
+    std::string one = work_.Path() + "one";
+    r = Run({"extract", pkg, one, "--entry", "/packagefiles/setupscript.XML"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(ReadFileBytes(one + "/PackageFiles/SetupScript.xml", bytes));
+    EXPECT_EQ(bytes, "<Setup/>");
+    EXPECT_EQ(Names(one), std::vector<std::string>{"PackageFiles"});
+
+    r = Run({"extract", pkg, one, "--entry", "\\PackageFiles\\nothing.txt"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("nothing.txt"), std::string::npos) << r.err;
+
+    // Packing the same tree again gives the same bytes.
+    std::string again = work_.Path() + "again.pkg", first;
+    ASSERT_EQ(Run({"package", src_, "-o", again}).status, 0);
+    ASSERT_TRUE(ReadFileBytes(pkg, first));
+    ASSERT_TRUE(ReadFileBytes(again, bytes));
+    EXPECT_EQ(first, bytes);
+}
+
+TEST_F(ZpackCli, ChineseNamesNeedCodePage936) {
+    MakeFile("\xE4\xB8\xAD\xE6\x96\x87.txt", "zh");  // 中文.txt
+    ExpectPackageFails("\xE4\xB8\xAD\xE6\x96\x87.txt");
+
+    std::string pkg = out_.Path() + "p.pkg";
+    Result r = Run({"package", src_, "-o", pkg, "--codepage", "936"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Run({"list", pkg, "--codepage=936"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\xE4\xB8\xAD\xE6\x96\x87.txt\t2\t0\t0x00\n");
+
+    std::string dest = work_.Path() + "out";
+    ASSERT_EQ(Run({"extract", pkg, dest, "--codepage", "936"}).status, 0);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(dest + "/\xE4\xB8\xAD\xE6\x96\x87.txt", bytes));
+    EXPECT_EQ(bytes, "zh");
+}
+
+TEST_F(ZpackCli, RefusedTreesLeaveNoOutput) {
+    MakeDir("d");
+    MakeFile("d/ok.txt", "ok");
+    ASSERT_EQ(symlink("ok.txt", (src_ + "d/link").c_str()), 0);
+    ExpectPackageFails("d/link");
+    unlink((src_ + "d/link").c_str());
+
+    MakeFile("d/back\\slash", "x");
+    ExpectPackageFails("back\\slash");
+    unlink((src_ + "d/back\\slash").c_str());
+
+    MakeFile("d/" + std::string(255, 'n'), "x");  // 255 bytes: fine
+    ASSERT_EQ(mkfifo((src_ + "d/fifo").c_str(), 0600), 0);
+    ExpectPackageFails("d/fifo");
+    unlink((src_ + "d/fifo").c_str());
+
+    MakeFile("d/Ok.txt", "clash");
+    ExpectPackageFails("differ only in case");
+    unlink((src_ + "d/Ok.txt").c_str());
+
+    ExpectPackageFails("unknown code page", {"--codepage", "12345"});
+
+    // The package may not be written into the tree it packs.
+    Result r = Run({"package", src_, "-o", src_ + "self.pkg"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("self.pkg"), std::string::npos) << r.err;
+    EXPECT_EQ(Names(src_ ), std::vector<std::string>{"d"});
+}
+
+TEST_F(ZpackCli, DamagedPackagesAndUsage) {
+    std::string pkg = out_.Path() + "p.pkg";
+    MakeFile("a.txt", "abc");
+    ASSERT_EQ(Run({"package", src_, "-o", pkg}).status, 0);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(pkg, bytes));
+    std::string damaged = work_.Path() + "damaged.pkg";
+    ASSERT_TRUE(WriteFileBytes(damaged, bytes.substr(0, bytes.size() - 1)));
+    for (const std::string& file : {damaged, work_.Path() + "missing.pkg"}) {
+        Result r = Run({"list", file});
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+        r = Run({"extract", file, work_.Path() + "x"});
+        EXPECT_NE(r.status, 0);
+    }
+    EXPECT_NE(Run({"package", src_}).status, 0);
+    EXPECT_NE(Run({"list"}).status, 0);
+    EXPECT_NE(Run({"extract", pkg}).status, 0);
+    Result help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* command : {"package DIR -o FILE", "list FILE", "extract FILE DIR"})
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+}
+
+}  // namespace
+#endif
