@@ -11,9 +11,10 @@
 #include "text/CodePage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The last byte's low bit picks a Western or a Chinese system, so names
-    // are decoded through a single-byte and a double-byte code page.
-    SetAnsiCodePage(size > 0 && (data[size - 1] & 1) ? 936 : 1252);
+    // The first byte's low bit (file data in most packages) picks a Western
+    // or a Chinese system, so names are decoded through a single-byte and a
+    // double-byte code page.
+    SetAnsiCodePage(size > 0 && (data[0] & 1) ? 936 : 1252);
 
     PackageReader reader;
     reader.Attach(data, size);
