@@ -222,6 +222,15 @@ ResultCode XmlGetAttributeAt(XmlNode node, uint32_t index, const char** name,
     return ERR_NOT_FOUND;
 }
 
+ResultCode XmlGetPosition(XmlNode node, int* row, int* column) {
+    if (!node || !row || !column) return ERR_INVALID_PARAMETER;
+    TiXmlNode* n = NodeOf(node);
+    // The library counts from 0 and marks unparsed nodes with -1.
+    *row = n->Row() > 0 ? n->Row() : 0;
+    *column = n->Row() > 0 ? n->Column() : 0;
+    return RESULT_OK;
+}
+
 ResultCode XmlCreateDocument(int encoding, XmlNode* document) {
     if (!document) return ERR_INVALID_PARAMETER;
     *document = nullptr;

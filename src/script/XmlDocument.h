@@ -89,6 +89,10 @@ ResultCode XmlGetAttributeCount(XmlNode node, uint32_t* count);
 ResultCode XmlGetAttributeAt(XmlNode node, uint32_t index, const char** name,
                              const char** value);
 
+// Where the node stood in the parsed text: 1-based line and column (0 for
+// nodes that were not parsed).
+ResultCode XmlGetPosition(XmlNode node, int* row, int* column);
+
 // A new document whose only child is a declaration with version "1.0" and
 // the encoding's name. There is no name for XML_ENCODING_OTHER or any id
 // outside 0..3: ERR_BAD_DATA, nothing created.
