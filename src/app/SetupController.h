@@ -1,0 +1,179 @@
+#pragma once
+// SetupController: the process-wide owner of what the installer works with:
+// the setup script, the action factory and the SetupContext. The entry
+// creates it (Instance) and lets it read the command line; the wizard asks
+// it to prepare the package, claim the single-instance mutex, compare the
+// installed version, look up texts, run the action lists and clean up.
+//
+// Operations answer 1 for success and 0 for failure unless said otherwise.
+// Threads: the UI thread and one worker at a time. The stop request is a
+// 32-bit flag written by the UI thread and read by the worker between
+// actions.
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ResultCode.h"
+#include "app/ActionRunner.h"
+#include "app/SetupContext.h"
+#include "appcore/ActionLists.h"
+#include "appcore/PropertyBag.h"
+#include "script/SetupScript.h"
+#include "text/EncodedString.h"
+
+class ActionFactory;
+
+// The program's arguments for PrepareSetup.
+constexpr uint16_t SETUP_PACKAGE_RESOURCE_ID = 170;
+constexpr char16_t SETUP_SCRIPT_PATH[] = u"\\PackageFiles\\SetupScript.xml";
+
+// Seams through which tests replace the parts of a run that need a person
+// or a particular account. Null members mean the real thing.
+struct ControllerSeams {
+    // Replaces the token check of IsAdministrator.
+    int (*isAdministrator)() = nullptr;
+    // Replaces the message box of a run without administrator rights.
+    int (*messageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags) = nullptr;
+    // Replaces rand() when drawing the number of a temporary name.
+    uint32_t (*drawNumber)() = nullptr;
+};
+
+class SetupController {
+public:
+    // The process's controller, created on first use (thread-safe); lives
+    // until static destruction at process end.
+    static SetupController* Instance();
+
+    // The program uses Instance; tests make their own controllers.
+    SetupController();
+    virtual ~SetupController();
+
+    SetupController(const SetupController&) = delete;
+    SetupController& operator=(const SetupController&) = delete;
+
+    // ---- command line (implemented with the entry, in src/app/CommandLine.cpp)
+    // Reads the switches and the file-name rule into runMode and silent;
+    // `skipDialog` gets 1 when the program relaunched its uninstaller copy.
+    int HandleCmdLine(int* skipDialog);
+    // Copies the executable to a free "Uninstallation_%08X.exe" and starts it
+    // with "/UNINSTALL" (and " /S" when silent).
+    int RelaunchUninstaller();
+
+    // ---- preparation
+    // Extracts the package resource (type 256, `resourceId`) into a fresh
+    // "%TEMP%ZerpaneV2Package_%08X\" directory, loads the script at
+    // `scriptPath` below it, defines the folder variables with the package
+    // directory as source root, resolves the variables and reads
+    // ProductCode, ProductName, Publisher, Version and InstallDir into the
+    // context. `selector` 0 extracts everything, 1 only the script. A
+    // failure after the directory was made leaves it to Cleanup. Reports
+    // nothing to the user.
+    int PrepareSetup(uint16_t resourceId, const char16_t* scriptPath, int selector);
+    // The same from package bytes already in memory (the bytes need only
+    // live for the call).
+    int PrepareSetupFromData(const uint8_t* data, size_t size, const char16_t* scriptPath,
+                             int selector);
+
+    // Claims the single-instance mutex named after `key` (the product code
+    // when null or empty). 0 when another instance holds it or it cannot be
+    // created.
+    int AcquireInstance(const char* key);
+
+    // Compares the version of the product's uninstall entry with the
+    // package's. 1 with `state` set; 0 (state untouched) when the entry
+    // cannot be read, its text is too long, or there is no product code.
+    int CheckInstalledVersion(InstallState* state);
+
+    // The script's text for `key` (its ANSI form). 0 and `out` untouched
+    // when the script has no such key.
+    int GetText(const EncodedString& key, EncodedString& out) const;
+    // Copies the package directory (with its trailing backslash). Always 1.
+    int GetPackageDir(EncodedString& out) const;
+
+    // Closes the mutex, deletes the package directory and, in uninstall
+    // mode, starts the deletion of the running copy. Safe to call again.
+    // While a list is running (IsRunning) the package directory is left
+    // alone, so that no action loses its files under it; the destructor's
+    // pass at process end deletes it if the run has ended by then.
+    void Cleanup();
+    // Has the command interpreter delete the running executable (and
+    // schedules its deletion at the next restart). 1 when started.
+    int SelfDelete();
+
+    // ---- running the action lists
+    // Runs the main list of the run mode ("Insall", "Uninstall") with the
+    // progress callback; `bag` is handed to it unchanged. Checks the
+    // administrator rights first (a box and ERR_FAILED without them). Run
+    // modes other than install and uninstall run nothing (ERR_NOT_FOUND).
+    // 1 when the run's result code (LastRunResult) is 0.
+    int RunActionList(ProgressCallback callback, PropertyBag* bag);
+    // Runs the finish list of the run mode ("Install Finish",
+    // "Uninstall Finish") without callbacks; the first failing action ends
+    // it, unknown elements are skipped. 1 when it ended with result 0.
+    int RunFinishList();
+    // Asks the running list to stop before its next action; never reset.
+    void RequestStop();
+    // Non-zero when the calling thread's token is in the Administrators
+    // group.
+    int IsAdministrator();
+
+    // ---- state for the entry and the wizard
+    int32_t GetRunMode() const { return runMode; }
+    // Sets runMode and the context's mode together.
+    void SetRunMode(int32_t mode);
+    int IsSilent() const { return silent; }
+    void SetSilent(int value) { silent = value ? 1 : 0; }
+    bool StopRequested() const { return stopRequested.load(std::memory_order_relaxed) != 0; }
+    // True while RunActionList or RunFinishList runs on some thread.
+    bool IsRunning() const { return runningLists.load() != 0; }
+    // The result code of the last RunActionList (0 before any run).
+    ResultCode LastRunResult() const { return lastRunResult; }
+    // True when an action of this process left file operations for the next
+    // restart (a file in use replaced or deleted at the next restart): the
+    // exit code is then 3010 instead of 0.
+    bool RestartNeeded() const;
+
+    SetupScript& Script() { return script; }
+    const SetupContext& Context() const { return context; }
+    SetupContext& Context() { return context; }
+    HANDLE MutexHandle() const { return mutexHandle; }
+    void SetSeams(const ControllerSeams& value) { seams = value; }
+
+private:
+    int ExtractAndLoad(const uint8_t* data, size_t size, const char16_t* scriptPath, int selector);
+    int EnsurePackageDir();
+    uint32_t DrawNumber() const;
+    void ShowNoAdminBox();
+
+    SetupScript script;
+    ActionFactory* factory;
+    SetupContext context;
+    HANDLE mutexHandle;
+    std::atomic<int32_t> stopRequested;
+    int32_t runMode;
+    int32_t silent;
+
+    std::atomic<int32_t> runningLists;
+    ResultCode lastRunResult;
+    uint32_t restartOpsBefore;
+    ControllerSeams seams;
+};
+
+// Creates a directory "<tempDir>ZerpaneV2Package_%08X\" that did not exist
+// before, drawing the number from `draw` (rand() when null) again for as
+// long as the name is taken by a file or directory. `created` receives the
+// path with its trailing backslash. Returns 0, or the system's error when
+// the directory cannot be made for another reason (ERR_FAILED when every
+// number is taken).
+ResultCode CreateFreshPackageDir(const std::u16string& tempDir, uint32_t (*draw)(),
+                                 std::u16string& created);
+
+// Creates an empty file "<tempDir>Uninstallation_%08X.exe" that did not
+// exist before, drawing again while the name is taken, so that the caller
+// copies the uninstaller onto a name no other installer holds. Returns 0 or
+// the system's error.
+ResultCode ReserveUninstallerCopyName(const std::u16string& tempDir, uint32_t (*draw)(),
+                                      std::u16string& reserved);
