@@ -38,3 +38,12 @@ bool MappedFile::Open(const std::string& path, std::string& error) {
     close(fd);
     return ok;
 }
+
+void MappedFile::Release(size_t offset, size_t size) {
+    if (!data_ || offset >= size_ || size == 0) return;
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_t first = offset / page * page;
+    size_t end = offset + size > size_ ? size_ : offset + size;
+    size_t last = (end + page - 1) / page * page;
+    if (last > first) madvise(data_ + first, last - first, MADV_DONTNEED);
+}

@@ -16,6 +16,11 @@ public:
     // bytes and succeeds.
     bool Open(const std::string& path, std::string& error);
 
+    // Lets the system drop the pages of a range that has been used, so that
+    // reading a large file does not hold all of it in memory at once. The
+    // pages are read again if touched later.
+    void Release(size_t offset, size_t size);
+
     const uint8_t* Data() const { return data_; }
     size_t Size() const { return size_; }
 

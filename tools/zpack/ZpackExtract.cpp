@@ -78,16 +78,25 @@ int CmdExtract(int argc, char** argv) {
     }
     size_t failed = entries.size();
     errno = 0;
-    if (!reader.Extract(entries, wanted, destination, &failed)) {
-        if (failed < entries.size()) {
-            std::string path = WideToUtf8(entries[failed].path);
-            if (!path.empty() && path[0] == '\\') path.erase(0, 1);
-            path = target + path;
-            for (char& c : path)
-                if (c == '\\') c = '/';
-            return Fail("cannot write '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : ""));
+    if (!wanted.empty()) {
+        if (!reader.Extract(entries, wanted, destination, &failed) && failed == entries.size())
+            return Fail(std::string("no entry '") + entry + "' in '" + file + "'");
+    } else {
+        // One entry at a time, so that the pages of what has been written
+        // can be dropped again: memory stays small whatever the package's size.
+        for (size_t i = 0; i < entries.size() && failed == entries.size(); ++i) {
+            std::vector<PackageEntry> one(1, entries[i]);
+            if (!reader.Extract(one, u"", destination)) failed = i;
+            package.Release(entries[i].offset, entries[i].size);
         }
-        return Fail(std::string("no entry '") + entry + "' in '" + file + "'");
+    }
+    if (failed < entries.size()) {
+        std::string path = WideToUtf8(entries[failed].path);
+        if (!path.empty() && path[0] == '\\') path.erase(0, 1);
+        path = target + path;
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        return Fail("cannot write '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : ""));
     }
     return 0;
 }
