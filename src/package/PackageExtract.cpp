@@ -44,9 +44,11 @@ bool PackageReader::WriteEntryFile(const PackageEntry& entry, const std::u16stri
     if (!data_ || destination.empty() || (entry.flags & PACKAGE_FLAG_DIRECTORY)) return false;
     if (static_cast<uint64_t>(entry.offset) + entry.size > size_) return false;
 
+    // The stream's buffer outlives the stream: declared first, freed last.
+    char buffer[kStreamBuffer];
     FileOwner file(OpenPackageOutputFile(destination.c_str()));
     if (!file.get()) return false;
-    if (std::setvbuf(file.get(), nullptr, _IOFBF, kStreamBuffer) != 0) return false;
+    if (std::setvbuf(file.get(), buffer, _IOFBF, sizeof buffer) != 0) return false;
 
     const uint8_t* bytes = data_ + entry.offset;
     size_t left = entry.size;
