@@ -1,6 +1,7 @@
 // zpack extract FILE DIR [--entry PATH] [--codepage CP]
 // Writes the entries of a package below DIR as the installer would, or only
 // the entry PATH (compared without regard to case; '/' may stand for '\').
+// FILE is a package or an installer built by `zpack build`.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "Commands.h"
 #include "MappedFile.h"
+#include "PackageSource.h"
 #include "ZpackOptions.h"
 #include "package/PackageReader.h"
 #include "sysutil/DirectoryUtils.h"
@@ -47,10 +49,10 @@ int CmdExtract(int argc, char** argv) {
     MappedFile package;
     if (!package.Open(file, error)) return Fail(error);
     PackageReader reader;
-    reader.Attach(package.Data(), package.Size());
+    PackageSource source = FindPackageBytes(package);
+    reader.Attach(source.data, source.size);
     std::vector<PackageEntry> entries;
-    if (!reader.ReadListing(entries))
-        return Fail(std::string("'") + file + "' is not a package or is damaged");
+    if (!reader.ReadListing(entries)) return Fail(UnreadablePackageMessage(source, file));
 
     // The destination is the directory's text followed by each entry's path,
     // so it must end with a separator; an absolute path is long enough for
@@ -87,7 +89,7 @@ int CmdExtract(int argc, char** argv) {
         for (size_t i = 0; i < entries.size() && failed == entries.size(); ++i) {
             std::vector<PackageEntry> one(1, entries[i]);
             if (!reader.Extract(one, u"", destination)) failed = i;
-            package.Release(entries[i].offset, entries[i].size);
+            package.Release(source.fileOffset + entries[i].offset, entries[i].size);
         }
     }
     if (failed < entries.size()) {

@@ -1,13 +1,15 @@
 // zpack list FILE [--codepage CP]
 // Prints the listing as the installer's reader produces it, one entry a
 // line in reading order: path, size, absolute offset and flags, separated by
-// tabs. Names are decoded from CP (the installer's ANSI code page).
+// tabs. Names are decoded from CP (the installer's ANSI code page). FILE is
+// a package or an installer built by `zpack build`.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
 #include "MappedFile.h"
+#include "PackageSource.h"
 #include "ZpackOptions.h"
 #include "package/PackageReader.h"
 #include "text/CodePage.h"
@@ -36,10 +38,10 @@ int CmdList(int argc, char** argv) {
     MappedFile package;
     if (!package.Open(file, error)) return Fail(error);
     PackageReader reader;
-    reader.Attach(package.Data(), package.Size());
+    PackageSource source = FindPackageBytes(package);
+    reader.Attach(source.data, source.size);
     std::vector<PackageEntry> entries;
-    if (!reader.ReadListing(entries))
-        return Fail(std::string("'") + file + "' is not a package or is damaged");
+    if (!reader.ReadListing(entries)) return Fail(UnreadablePackageMessage(source, file));
 
     for (const PackageEntry& e : entries)
         std::printf("%s\t%u\t%u\t0x%02X\n", WideToUtf8(e.path).c_str(), e.size, e.offset, e.flags);

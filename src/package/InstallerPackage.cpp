@@ -1,0 +1,17 @@
+#include "package/InstallerPackage.h"
+
+#include "package/PackageResource.h"
+#include "package/PeImage.h"
+#include "package/PeResourceTree.h"
+
+ResultCode LocateInstallerPackage(const uint8_t* data, size_t size, uint64_t& offset, uint32_t& length) {
+    PeImage image;
+    if (ParsePeImage(data, size, image) != RESULT_OK) return ERR_BAD_DATA;
+    PeResourceDirectory root;
+    if (ReadPeResources(data, size, image, root) != RESULT_OK) return ERR_BAD_DATA;
+    const PeResourceEntry* leaf = FindPeResource(root, PACKAGE_RESOURCE_TYPE, PACKAGE_RESOURCE_NAME);
+    if (!leaf) return ERR_NOT_FOUND;
+    offset = leaf->dataOffset;
+    length = leaf->dataSize;
+    return RESULT_OK;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// What `list` and `extract` read: a package file, or a built installer
+// whose package resource holds the package.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "MappedFile.h"
+
+struct PackageSource {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t fileOffset = 0;  // of the package within the file
+    bool installer = false;
+    // The file is an executable that carries no package: if it does not
+    // read as a package either, say so instead of calling it damaged.
+    bool executableWithoutPackage = false;
+};
+
+PackageSource FindPackageBytes(const MappedFile& file);
+
+// The message for a file whose package cannot be read.
+std::string UnreadablePackageMessage(const PackageSource& source, const std::string& file);
