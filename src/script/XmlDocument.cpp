@@ -70,20 +70,18 @@ ResultCode XmlParseWithError(const char* text, size_t length, XmlNode* document,
     if (!text || !document) return ERR_INVALID_PARAMETER;
     *document = nullptr;
 
-    // The library wants a terminated text. A text whose last counted byte
-    // is already a zero is parsed where it is; any other is copied, since
-    // nothing promises a readable byte behind the counted ones.
-    std::unique_ptr<char[]> copy;
-    const char* terminated = text;
-    if (length != 0 && text[length - 1] != 0) {
-        copy.reset(new (std::nothrow) char[length + 1]);
-        if (!copy) return ERR_OUT_OF_MEMORY;
-        std::memcpy(copy.get(), text, length);
-        copy[length] = 0;
-        terminated = copy.get();
-    } else if (length == 0) {
-        terminated = "";
-    }
+    // The library wants a terminated text, and after a UTF-8 lead byte it
+    // steps over as many bytes as the sequence should have, terminator or
+    // not. So it always parses a private copy with a few zero bytes behind
+    // the text, enough for the longest sequence: never the caller's buffer,
+    // and never beyond the copy.
+    constexpr size_t kPadding = 8;
+    if (length > static_cast<size_t>(-1) - kPadding) return ERR_OUT_OF_MEMORY;
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[length + kPadding]);
+    if (!copy) return ERR_OUT_OF_MEMORY;
+    if (length) std::memcpy(copy.get(), text, length);
+    std::memset(copy.get() + length, 0, kPadding);
+    const char* terminated = copy.get();
 
     try {
         std::unique_ptr<TiXmlDocument> parsed(new TiXmlDocument());

@@ -27,9 +27,9 @@ enum XmlEncoding : int {
 // 0 -> 65001; 1, 2, 3 -> 936; anything else -> 0 (the ANSI code page).
 uint32_t CodePageOfEncoding(int encoding);
 
-// Parses `length` bytes into a new document owned by the caller. The text
-// is parsed in place when it is already terminated (a zero at `length` or
-// at `length` - 1, or length 0), otherwise from a terminated copy.
+// Parses `length` bytes into a new document owned by the caller. Only the
+// counted bytes are read (up to the first zero among them); the parser
+// works on a terminated private copy.
 // ERR_INVALID_PARAMETER without text or output, ERR_OUT_OF_MEMORY when the
 // copy cannot be made, ERR_XML_PARSE when the text is not well-formed (the
 // output then stays empty).

@@ -151,6 +151,18 @@ TEST(XmlDocument, ParseTakesOnlyTheCountedBytes) {
     EXPECT_EQ(0u, XmlParse(terminated, sizeof terminated, &doc));
     XmlFreeDocument(doc);
 
+    // A UTF-8 sequence cut off by the end of the text: the parser must not
+    // step over the end.
+    for (const char* cut : {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xE5\x88",
+                            "<?xml version=\"1.0\" encoding=\"utf-8\"?><a b=\"\xF0",
+                            "\xEF\xBB\xBF<a>\xE5"}) {
+        std::string bytes(cut);
+        doc = nullptr;
+        EXPECT_EQ(ERR_XML_PARSE, XmlParse(bytes.data(), bytes.size(), &doc));
+        bytes.push_back('\0');
+        EXPECT_EQ(ERR_XML_PARSE, XmlParse(bytes.data(), bytes.size(), &doc));
+    }
+
     XmlParseError error;
     doc = reinterpret_cast<XmlNode>(1);
     EXPECT_EQ(ERR_XML_PARSE, XmlParseWithError("<a>\n<b></a>", 11, &doc, &error));
