@@ -1,0 +1,23 @@
+#include "app/ExitCode.h"
+
+uint32_t ExitCodeOf(const SetupOutcome& outcome) {
+    switch (outcome.end) {
+    case SetupEnd::UninstallerRelaunched:
+        return EXIT_SETUP_OK;
+    case SetupEnd::AnotherInstance:
+        return EXIT_SETUP_ALREADY_RUNNING;
+    case SetupEnd::VersionDeclined:
+    case SetupEnd::Cancelled:
+        return EXIT_SETUP_CANCELLED;
+    case SetupEnd::RunEnded:
+        if (!outcome.runOk) return EXIT_SETUP_FAILED;
+        return outcome.restartPending ? EXIT_SETUP_RESTART_NEEDED : EXIT_SETUP_OK;
+    case SetupEnd::NotStarted:
+    case SetupEnd::CommandLineFailed:
+    case SetupEnd::PreparationFailed:
+    case SetupEnd::ScriptIncomplete:
+        break;
+    }
+    return EXIT_SETUP_FAILED;
+}
+

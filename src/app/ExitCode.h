@@ -1,0 +1,43 @@
+#pragma once
+// The exit code of the installer process, in the Windows Installer
+// convention that deployment tools act on:
+//
+//   0     success
+//   3010  success; files are left to be replaced or removed at the next restart
+//   1602  the user cancelled, or declined the version warning
+//   1603  any failure: preparation, a failed run (also without administrator
+//         rights), an incomplete script, an uninstaller relaunch that failed
+//   1618  another instance of the product is running
+//
+// The process that relaunches the installed uninstaller from a temporary
+// copy ends with 0 once the copy has started.
+#include <cstdint>
+
+constexpr uint32_t EXIT_SETUP_OK = 0;
+constexpr uint32_t EXIT_SETUP_RESTART_NEEDED = 3010;
+constexpr uint32_t EXIT_SETUP_CANCELLED = 1602;
+constexpr uint32_t EXIT_SETUP_FAILED = 1603;
+constexpr uint32_t EXIT_SETUP_ALREADY_RUNNING = 1618;
+
+// How a start of the installer ended.
+enum class SetupEnd {
+    NotStarted,             // nothing decided yet (the dialog never ran)
+    CommandLineFailed,      // the uninstaller copy could not be made or started
+    UninstallerRelaunched,  // the copy runs now; this process is done
+    PreparationFailed,      // package or script could not be prepared
+    AnotherInstance,        // the product's single-instance mutex is taken
+    VersionDeclined,        // "No" to the higher-version warning
+    ScriptIncomplete,       // the script lacks the Finish button's text
+    Cancelled,              // Cancel or the close box, before or during a run
+    RunEnded,               // the main list ran to its end; see `runOk`
+};
+
+struct SetupOutcome {
+    SetupEnd end = SetupEnd::NotStarted;
+    bool runOk = false;           // RunActionList's answer, for RunEnded
+    bool restartPending = false;  // the run left operations for the next restart
+};
+
+// The exit code for an outcome (pure).
+uint32_t ExitCodeOf(const SetupOutcome& outcome);
+

@@ -1,0 +1,375 @@
+#include "app/SetupDialog.h"
+
+#include "app/SetupController.h"
+#include "app/SetupDialogLogic.h"
+#include "app/WorkerThread.h"
+#include "appcore/PropertyBag.h"
+#include "res/SetupResources.h"
+#include "text/EncodedString.h"
+
+std::atomic<int32_t> g_stopRequested{0};
+std::atomic<int32_t> g_runState{RUN_STATE_IDLE};
+
+namespace {
+
+// Room for the wizard's own record and whatever a caller adds.
+constexpr uint32_t kBagCapacity = 2048;
+
+const wchar_t* W(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+bool IsInstallLook(SetupController* controller) {
+    return controller->GetRunMode() == RUN_MODE_INSTALL;
+}
+
+void ShowItem(HWND dialog, int id, bool visible) {
+    ShowWindow(GetDlgItem(dialog, id), visible ? SW_SHOW : SW_HIDE);
+}
+
+}  // namespace
+
+SetupDialog::SetupDialog(HINSTANCE instance, SetupController* controller)
+    : DialogBase(instance, IDD_SETUP_DIALOG),
+      controller_(controller),
+      icon_(LoadIconW(instance, MAKEINTRESOURCEW(IDI_SETUP_ICON))),
+      smallIcon_(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_SETUP_ICON),
+                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED))),
+      end_(SetupEnd::NotStarted),
+      runEnded_(false),
+      runOk_(false),
+      runStopped_(false) {}
+
+SetupDialog::~SetupDialog() {
+    // Icons from LoadIconW and LR_SHARED belong to the system.
+    WaitForWorker(worker_.Get());
+}
+
+SetupController* SetupDialog::Controller() const {
+    return controller_ ? controller_ : SetupController::Instance();
+}
+
+void SetupDialog::Run() {
+    RunModal(nullptr);
+    WaitForWorker(worker_.Get());
+}
+
+SetupOutcome SetupDialog::Outcome() const {
+    SetupOutcome outcome;
+    if (runStopped_)
+        outcome.end = SetupEnd::Cancelled;
+    else if (end_ != SetupEnd::NotStarted)
+        outcome.end = end_;
+    else if (runEnded_)
+        outcome.end = SetupEnd::RunEnded;  // a silent run closed the wizard
+    outcome.runOk = runOk_;
+    outcome.restartPending = Controller()->RestartNeeded();
+    return outcome;
+}
+
+bool SetupDialog::LookUp(const char* key, std::wstring& text) const {
+    text.clear();
+    EncodedString name;
+    name.AssignAnsi(key);
+    EncodedString value;
+    if (!Controller()->GetText(name, value)) return false;
+    text.assign(W(value.WideString().c_str()), value.WideLength());
+    return true;
+}
+
+bool SetupDialog::SetItemText(int id, const char* key) {
+    std::wstring text;
+    bool found = LookUp(key, text);
+    SetDlgItemTextW(Handle(), id, text.c_str());
+    return found;
+}
+
+void SetupDialog::EndCancelled(SetupEnd reason) {
+    if (end_ == SetupEnd::NotStarted) end_ = reason;
+    EndDialog(IDCANCEL);
+}
+
+bool SetupDialog::StartWorker() {
+    worker_ = StartWorkerThread(&SetupDialog::InstallWorker, this);
+    return worker_.IsValid();
+}
+
+BOOL SetupDialog::OnInitDialog() {
+    g_stopRequested = 0;
+    g_runState = RUN_STATE_IDLE;
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(smallIcon_ ? smallIcon_ : icon_));
+    progress_.Attach(Item(IDC_PROGRESS_BAR));
+
+    SetupController* controller = Controller();
+    if (!controller->PrepareSetup(SETUP_PACKAGE_RESOURCE_ID, SETUP_SCRIPT_PATH, 0)) {
+        EndCancelled(SetupEnd::PreparationFailed);
+        return FALSE;
+    }
+
+    if (!controller->AcquireInstance(nullptr)) {
+        std::wstring caption, text;
+        if (LookUp("IDS_MAIN_UI_INSTALL_TITLE", caption) && LookUp("IDS_INSTANCE_EXISTED", text))
+            MessageBoxW(Handle(), text.c_str(), caption.c_str(), MB_TOPMOST | MB_ICONERROR);
+        EndCancelled(SetupEnd::AnotherInstance);
+        return FALSE;
+    }
+
+    // A silent run shows no window and no taskbar button and starts at once,
+    // in every run mode (an uninstall from "uninstall.exe /S" included).
+    if (controller->IsSilent()) {
+        SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        LONG_PTR exStyle = GetWindowLongPtrW(Handle(), GWL_EXSTYLE);
+        SetWindowLongPtrW(Handle(), GWL_EXSTYLE, (exStyle & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
+        g_runState = RUN_STATE_RUNNING;
+        if (!StartWorker()) EndCancelled(SetupEnd::NotStarted);
+        return TRUE;
+    }
+
+    const bool installLook = IsInstallLook(controller);
+    if (installLook) {
+        InstallState state = INSTALL_STATE_NOT_INSTALLED;
+        controller->CheckInstalledVersion(&state);
+        if (state == INSTALL_STATE_NEWER) {
+            std::wstring caption, text;
+            if (!LookUp("IDS_MAIN_UI_INSTALL_TITLE", caption)) {
+                EndCancelled(SetupEnd::ScriptIncomplete);
+                return FALSE;
+            }
+            LookUp("IDS_INSTAL_HIGHER_WARNING", text);
+            if (MessageBoxW(Handle(), text.c_str(), caption.c_str(),
+                            MB_YESNO | MB_ICONINFORMATION | MB_TOPMOST) == IDNO) {
+                EndCancelled(SetupEnd::VersionDeclined);
+                return FALSE;
+            }
+        }
+    }
+
+    std::wstring caption;
+    LookUp(installLook ? "IDS_MAIN_UI_INSTALL_TITLE" : "IDS_MAIN_UI_UNINSTALL_TITLE", caption);
+    SetWindowTextW(Handle(), caption.c_str());
+    SetItemText(IDC_MESSAGE_TEXT, installLook ? "IDS_WELCOME_INSTALL" : "IDS_WELCOME_UNINSTALL");
+    SetItemText(IDC_INSTALL_BUTTON, "IDS_BTN_INSTALL");
+    SetItemText(IDC_CANCEL_BUTTON, "IDS_BTN_CANCEL");
+    SetItemText(IDC_UNINSTALL_BUTTON, "IDS_BTN_UNINSTALL");
+    bool finishFound = SetItemText(IDC_FINISH_BUTTON, "IDS_BTN_FININSH");
+
+    ShowItem(Handle(), IDC_INSTALL_BUTTON, installLook);
+    ShowItem(Handle(), IDC_UNINSTALL_BUTTON, !installLook);
+    ShowItem(Handle(), IDC_CANCEL_BUTTON, true);
+    ShowItem(Handle(), IDC_FINISH_BUTTON, false);
+    progress_.SetRange(0, 100);
+
+    if (!finishFound) {
+        // Without its Finish text the wizard could not be ended properly.
+        EndCancelled(SetupEnd::ScriptIncomplete);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool SetupDialog::OnCommand(WORD id, WORD code, HWND control) {
+    if (code != BN_CLICKED) return false;
+    switch (id) {
+    case IDC_INSTALL_BUTTON:
+    case IDC_UNINSTALL_BUTTON:
+        OnStartClicked();
+        return true;
+    case IDC_CANCEL_BUTTON:
+        OnCancelClicked();
+        return true;
+    case IDC_FINISH_BUTTON:
+        OnFinishClicked();
+        return true;
+    case IDCANCEL:
+        // The close box and Alt+F4.
+        OnCloseCommand();
+        return true;
+    case IDOK:
+        return true;  // Enter is handled by PreTranslateMessage
+    default:
+        return false;
+    }
+}
+
+bool SetupDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) {
+    switch (message) {
+    case WM_PAINT:
+        OnPaint();
+        result = TRUE;
+        return true;
+    case WM_QUERYDRAGICON:
+        result = reinterpret_cast<INT_PTR>(OnQueryDragIcon());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SetupDialog::PreTranslateMessage(MSG& msg) {
+    switch (DecideKey(msg.message, msg.wParam)) {
+    case KeyDecision::ClickFocused: {
+        HWND focus = GetFocus();
+        if (focus != nullptr && (focus == Handle() || IsChild(Handle(), focus))) {
+            SendMessageW(Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(focus));
+        }
+        return true;
+    }
+    case KeyDecision::Swallow:
+        return true;
+    case KeyDecision::PassOn:
+        break;
+    }
+    return false;
+}
+
+void SetupDialog::OnStartClicked() {
+    // One worker at a time: a click that reaches a disabled start button
+    // (Enter on it) must not run the list twice.
+    if (worker_.IsValid() || g_runState != RUN_STATE_IDLE) return;
+    g_runState = RUN_STATE_RUNNING;
+    const bool installLook = IsInstallLook(Controller());
+    EnableWindow(Item(installLook ? IDC_INSTALL_BUTTON : IDC_UNINSTALL_BUTTON), FALSE);
+    std::wstring tip;
+    LookUp(installLook ? "IDS_TIP_INSTALLING_PRODUCT" : "IDS_TIP_UNINSTALLING_PRODUCT", tip);
+    EnableWindow(Item(IDC_CANCEL_BUTTON), TRUE);
+    SetDlgItemTextW(Handle(), IDC_MESSAGE_TEXT, tip.c_str());
+    if (!StartWorker()) {
+        // No worker, no run: the wizard fails as a run that could not start.
+        runEnded_ = true;
+        runOk_ = false;
+        g_runState = RUN_STATE_FINISHED;
+        end_ = SetupEnd::RunEnded;
+        EndDialog(IDCANCEL);
+    }
+}
+
+void SetupDialog::OnCancelClicked() {
+    Controller()->RequestStop();
+    g_stopRequested = 1;
+    if (g_runState == RUN_STATE_IDLE) EndCancelled(SetupEnd::Cancelled);
+}
+
+void SetupDialog::OnCloseCommand() {
+    if (g_runState == RUN_STATE_RUNNING) {
+        // Like Cancel: the worker stops after the current action and then
+        // closes the wizard.
+        Controller()->RequestStop();
+        g_stopRequested = 1;
+        return;
+    }
+    EndCancelled(g_runState == RUN_STATE_FINISHED ? SetupEnd::RunEnded : SetupEnd::Cancelled);
+}
+
+void SetupDialog::OnFinishClicked() {
+    g_runState = RUN_STATE_RUNNING;
+    SetupController* controller = Controller();
+    controller->RunFinishList();
+    controller->Cleanup();
+    g_runState = RUN_STATE_FINISHED;
+    EndCancelled(SetupEnd::RunEnded);
+}
+
+unsigned SetupDialog::InstallWorker(void* parameter) {
+    SetupDialog* dialog = static_cast<SetupDialog*>(parameter);
+    SetupController* controller = dialog->Controller();
+    HWND hwnd = dialog->Handle();
+
+    PropertyBag bag(kBagCapacity);
+    bag.SetPointer(PROPERTY_TAG_DIALOG, dialog);
+    int ok = controller->RunActionList(&SetupDialog::OnActionProgress, &bag);
+
+    if (g_stopRequested == 1) {
+        dialog->runStopped_ = true;
+        PostMessageW(hwnd, WM_QUIT, 0, 0);
+        return static_cast<unsigned>(-1);
+    }
+    dialog->runEnded_ = true;
+    dialog->runOk_ = ok != 0;
+
+    const bool installLook = IsInstallLook(controller);
+    ShowItem(hwnd, installLook ? IDC_INSTALL_BUTTON : IDC_UNINSTALL_BUTTON, false);
+    ShowItem(hwnd, IDC_CANCEL_BUTTON, false);
+    ShowItem(hwnd, IDC_FINISH_BUTTON, true);
+    const char* resultKey = installLook ? (ok ? "IDS_INSTALL_OK" : "IDS_INSTALL_FAILED")
+                                        : (ok ? "IDS_UNINSTALL_OK" : "IDS_UNINSTALL_FAILED");
+    std::wstring text;
+    dialog->LookUp(resultKey, text);
+    SetDlgItemTextW(hwnd, IDC_MESSAGE_TEXT, text.c_str());
+
+    if (controller->IsSilent()) {
+        controller->RunFinishList();
+        controller->Cleanup();
+        PostMessageW(hwnd, WM_QUIT, 0, 0);
+    } else if (g_stopRequested == 1) {
+        // Cancel (or the close box) came after the last action but before
+        // the result page replaced the Cancel button: close as asked.
+        PostMessageW(hwnd, WM_QUIT, 0, 0);
+    }
+    g_runState = RUN_STATE_FINISHED;
+    return static_cast<unsigned>(ok);
+}
+
+int SetupDialog::OnActionProgress(ActionProgress* progress, PropertyBag* bag) {
+    if (g_stopRequested == 1) return PROGRESS_ANSWER_ABORT;
+    SetupDialog* dialog =
+        bag ? static_cast<SetupDialog*>(bag->GetPointer(PROPERTY_TAG_DIALOG)) : nullptr;
+    if (dialog == nullptr) {
+        MessageBoxW(nullptr, L"Ptr is NULL", W(progress->name.Wide()), MB_ICONERROR);
+        return PROGRESS_ANSWER_CONTINUE;
+    }
+    dialog->progress_.Show(true);
+    dialog->progress_.SetPos(static_cast<int>(ProgressPosition(progress->done, progress->total)));
+    return ProgressAnswer(progress->name.Ansi(), progress->result);
+}
+
+void SetupDialog::OnPaint() {
+    HWND hwnd = Handle();
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    if (dc == nullptr) return;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    if (IsIconic(hwnd)) {
+        SendMessageW(hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+        int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+        DrawIcon(dc, x, y, icon_);
+    } else {
+        // The background is already erased by BeginPaint; the logo goes on top.
+        RECT area;
+        GetWindowRect(Item(IDC_LOGO_FRAME), &area);
+        MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&area), 2);
+        EncodedString path;
+        Controller()->GetPackageDir(path);
+        path.AppendWide(LOGO_BITMAP_PATH);
+        PaintLogo(dc, area, W(path.Wide()), true);
+    }
+    EndPaint(hwnd, &paint);
+}
+
+void PaintLogo(HDC dc, const RECT& rect, const wchar_t* path, bool enlarge) {
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    if (bitmap == nullptr) return;
+    BITMAP info;
+    if (GetObjectW(bitmap, sizeof info, &info) == sizeof info) {
+        HDC memory = CreateCompatibleDC(dc);
+        if (memory != nullptr) {
+            HGDIOBJ previous = SelectObject(memory, bitmap);
+            SetStretchBltMode(dc, HALFTONE);
+            SetBrushOrgEx(dc, 0, 0, nullptr);  // required after choosing HALFTONE
+            LogoPlacement place =
+                PlaceLogo(info.bmWidth, info.bmHeight, rect.left, rect.top,
+                          rect.right - rect.left, rect.bottom - rect.top, enlarge);
+            if (place.width > 0 && place.height > 0) {
+                StretchBlt(dc, place.x, place.y, place.width, place.height, memory, 0, 0,
+                           info.bmWidth, info.bmHeight, SRCCOPY);
+            }
+            SelectObject(memory, previous);
+            DeleteDC(memory);
+        }
+    }
+    DeleteObject(bitmap);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// SetupDialog: the installer's wizard, its only window. It greets the user
+// with the setup script's texts, offers Install (or Uninstall), runs the
+// main action list on a worker thread with a progress bar, and ends with a
+// result text and a Finish button that runs the finish list and cleans up.
+// In silent mode the window stays invisible and the work starts by itself.
+//
+// Closing the window while the list runs acts like Cancel: the run stops
+// after the current action and the wizard then ends. The caller waits for
+// the worker (Run does) before the process goes on to its clean-up, so the
+// package directory is never deleted under a running action.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "app/ActionRunner.h"
+#include "app/DialogBase.h"
+#include "app/ExitCode.h"
+#include "app/ProgressBar.h"
+#include "sysutil/Handles.h"
+
+class SetupController;
+
+// Set by Cancel (and by closing the window during a run); read by the
+// worker and by the progress callback. 0 or 1.
+extern std::atomic<int32_t> g_stopRequested;
+
+// The wizard's state: idle, running, finished.
+enum : int32_t { RUN_STATE_IDLE = 0, RUN_STATE_RUNNING = 1, RUN_STATE_FINISHED = 2 };
+extern std::atomic<int32_t> g_runState;
+
+// Where the wizard paints the product's logo from, below the package directory.
+constexpr char16_t LOGO_BITMAP_PATH[] =
+    u"\\PackageFiles\\ProgramFiles(x86)\\Pelmora\\Quorvinet\\Res\\Logo_Long.bmp";
+
+class SetupDialog : public DialogBase {
+public:
+    // Loads the application icon. `controller` null means the process's
+    // controller (SetupController::Instance) once the dialog runs.
+    explicit SetupDialog(HINSTANCE instance, SetupController* controller = nullptr);
+    ~SetupDialog() override;
+
+    // Runs the wizard modally and waits for its worker thread to end.
+    void Run();
+
+    // How the wizard ended, for the process's exit code. Valid after Run.
+    SetupOutcome Outcome() const;
+
+    // The progress callback of a run (a ProgressCallback): moves the bar
+    // and decides per action kind whether a failure ends the run.
+    static int OnActionProgress(ActionProgress* progress, PropertyBag* bag);
+
+    // The worker: runs the main list, shows the result and, in silent mode,
+    // runs the finish list, cleans up and closes the wizard.
+    static unsigned InstallWorker(void* dialog);
+
+protected:
+    BOOL OnInitDialog() override;
+    bool OnCommand(WORD id, WORD code, HWND control) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
+    bool PreTranslateMessage(MSG& msg) override;
+
+private:
+    void OnStartClicked();
+    void OnCancelClicked();
+    void OnFinishClicked();
+    void OnCloseCommand();
+    void OnPaint();
+    HICON OnQueryDragIcon() const { return icon_; }
+
+    // Ends the wizard as cancelled and records why.
+    void EndCancelled(SetupEnd reason);
+    // The script's text for `key`; false (and `text` empty) when missing.
+    bool LookUp(const char* key, std::wstring& text) const;
+    // Sets a control's text from the script, empty when the key is missing;
+    // true when the key was found.
+    bool SetItemText(int id, const char* key);
+    bool StartWorker();
+    SetupController* Controller() const;
+
+    SetupController* controller_;
+    HICON icon_;
+    HICON smallIcon_;
+    ProgressBar progress_;
+    UniqueResource<handle_traits::Kernel> worker_;
+
+    // Decided on the UI thread.
+    SetupEnd end_;
+    // Written by the worker; read after it has ended.
+    bool runEnded_;
+    bool runOk_;
+    bool runStopped_;
+};
+
+// Draws the bitmap file `path` into `rect` of `dc` (see PlaceLogo for the
+// placement). Draws nothing when the file does not load as a bitmap.
+void PaintLogo(HDC dc, const RECT& rect, const wchar_t* path, bool enlarge);
