@@ -39,6 +39,8 @@ struct ControllerSeams {
     int (*messageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags) = nullptr;
     // Replaces rand() when drawing the number of a temporary name.
     uint32_t (*drawNumber)() = nullptr;
+    // Replaces SelfDelete in Cleanup (uninstall mode).
+    int (*selfDelete)() = nullptr;
 };
 
 class SetupController {
@@ -130,11 +132,13 @@ public:
     // True while RunActionList or RunFinishList runs on some thread.
     bool IsRunning() const { return runningLists.load() != 0; }
     // The result code of the last RunActionList (0 before any run).
-    ResultCode LastRunResult() const { return lastRunResult; }
-    // True when an action of this process left file operations for the next
-    // restart (a file in use replaced or deleted at the next restart): the
-    // exit code is then 3010 instead of 0.
-    bool RestartNeeded() const;
+    ResultCode LastRunResult() const { return lastRunResult.load(); }
+    // True when a run of this controller left file operations for the next
+    // restart (a file in use to be replaced or deleted then): the exit code
+    // is then 3010 instead of 0. Only what the action lists record counts;
+    // the clean-up's own deferred deletions (the package directory, the
+    // uninstaller copy) do not.
+    bool RestartNeeded() const { return restartNeeded.load(); }
 
     SetupScript& Script() { return script; }
     const SetupContext& Context() const { return context; }
@@ -145,7 +149,6 @@ public:
 private:
     int ExtractAndLoad(const uint8_t* data, size_t size, const char16_t* scriptPath, int selector);
     int EnsurePackageDir();
-    uint32_t DrawNumber() const;
     void ShowNoAdminBox();
 
     SetupScript script;
@@ -157,8 +160,8 @@ private:
     int32_t silent;
 
     std::atomic<int32_t> runningLists;
-    ResultCode lastRunResult;
-    uint32_t restartOpsBefore;
+    std::atomic<ResultCode> lastRunResult;
+    std::atomic<bool> restartNeeded;
     ControllerSeams seams;
 };
 

@@ -1,0 +1,36 @@
+#include "actions/DelDirAction.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include "actions/FileActionsCommon.h"
+#include "sysutil/FileUtils.h"
+
+DelDirAction::DelDirAction(ScriptNode* node) : SetupAction(node), checkIsEmpty_(true) {}
+
+DelDirAction::~DelDirAction() {}
+
+ResultCode DelDirAction::ParseAttributes() {
+    const ScriptNode& node = *Node();
+    ResultCode rc = fileaction::ReadRequiredText(node, "Src", source_);
+    if (rc != RESULT_OK) return rc;
+    checkIsEmpty_ = node.GetAttributeBool("CheckIsEmpty", 1) != 0;
+    return RESULT_OK;
+}
+
+ResultCode DelDirAction::Describe(ScriptNode* descriptions, const SetupContext& context,
+                                  EncodedString& out) {
+    ResultCode rc = DescribeFromTemplate(descriptions, "DelDir", out, {{u"$[src]", source_}});
+    if (rc != RESULT_OK) return rc;
+    if (checkIsEmpty_) out.AppendWide(u" CheckIsEmpty=\"True\"");
+    return RESULT_OK;
+}
+
+ResultCode DelDirAction::Execute(const SetupContext& context) {
+    ResultCode rc = Parse(0);
+    if (rc != RESULT_OK) return rc;
+    // A directory that has entries, is missing or is no directory is left
+    // alone, and that is no failure.
+    if (checkIsEmpty_ && !PathIsDirectoryEmptyW(fileaction::Wide(source_))) return RESULT_OK;
+    return DeleteDirectoryTree(source_.Wide());
+}

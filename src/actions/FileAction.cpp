@@ -1,0 +1,96 @@
+#include "actions/FileAction.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <cwchar>
+#include <string>
+
+#include "actions/FileActionsCommon.h"
+#include "sysutil/DirectoryUtils.h"
+#include "sysutil/FileUtils.h"
+
+FileAction::FileAction(ScriptNode* node)
+    : SetupAction(node), register_(false), compareVersions_(false) {}
+
+FileAction::~FileAction() {}
+
+ResultCode FileAction::ParseAttributes() {
+    const ScriptNode& node = *Node();
+    ResultCode rc = fileaction::ReadRequiredText(node, "Dest", destination_);
+    if (rc != RESULT_OK) return rc;
+    rc = fileaction::ReadRequiredText(node, "Src", source_);
+    if (rc != RESULT_OK) return rc;
+    register_ = node.GetAttributeBool("Register", 0) != 0;
+    compareVersions_ = node.GetAttributeBool("CmpVer", 0) != 0;
+    return fileaction::ReadOptionalText(node, "os", os_);
+}
+
+ResultCode FileAction::Describe(ScriptNode* descriptions, const SetupContext& context,
+                                EncodedString& out) {
+    ResultCode rc = DescribeFromTemplate(descriptions, "File", out,
+                                         {{u"$[src]", source_}, {u"$[dest]", destination_}});
+    if (rc != RESULT_OK) return rc;
+    if (register_) out.AppendWide(u"Register=\"True\"");
+    if (compareVersions_) out.AppendWide(u"CmpVer=\"True\"");
+    return RESULT_OK;
+}
+
+ResultCode FileAction::Execute(const SetupContext& context) {
+    ResultCode rc = Parse(0);
+    if (rc != RESULT_OK) return rc;
+
+    bool native64 = false;
+    if (fileaction::IsFor64BitOnly(os_)) {
+        if (!IsWindows64()) return RESULT_OK;
+        native64 = true;
+    }
+
+    const std::u16string& source = source_.WideString();
+    if (!source.empty() && (source.back() == u'*' || source.back() == u'\\')) {
+        return CopyDirectory();
+    }
+    return CopyOneFile(native64);
+}
+
+ResultCode FileAction::CopyDirectory() {
+    // The script writes a directory copy as 'dir\*' on both sides; without
+    // the stars both name the directories themselves. Working on copies
+    // keeps the element's values as written, so a repeated run strips the
+    // same characters again and no more.
+    std::u16string source = source_.WideString();
+    std::u16string destination = destination_.WideString();
+    if (source.back() == u'*') {
+        source.pop_back();
+        if (!destination.empty()) destination.pop_back();
+    }
+
+    if (!IsDirectory(destination.c_str())) {
+        // Passed as a directory, so that a name such as 'App 1.0' is made
+        // in full rather than taken for a file.
+        std::u16string directory = destination;
+        if (directory.empty() || directory.back() != u'\\') directory.push_back(u'\\');
+        ResultCode rc = CreateDirectoryTree(directory.c_str());
+        if (rc != RESULT_OK) return rc;
+    }
+    return CopyDirectoryTree(source.c_str(), destination.c_str());
+}
+
+ResultCode FileAction::CopyOneFile(bool native64) {
+    // The target's directory: the destination without its last component.
+    std::wstring parent(fileaction::Wide(destination_));
+    if (!PathRemoveFileSpecW(&parent[0])) return ERR_BAD_DATA;
+    parent.resize(std::wcslen(parent.c_str()));
+    if (parent.empty()) return ERR_BAD_DATA;  // 'a.dll': no directory part at all
+    if (parent.back() != L'\\') parent.push_back(L'\\');
+
+    std::u16string directory(reinterpret_cast<const char16_t*>(parent.c_str()), parent.size());
+    ResultCode rc = CreateDirectoryTree(directory.c_str());
+    if (rc != RESULT_OK) return rc;
+
+    rc = CopyFileReplacing(source_.Wide(), destination_.Wide(), compareVersions_);
+    if (rc != RESULT_OK) return rc;
+
+    if (register_) return RegisterServer(destination_.Wide(), native64, true);
+    return RESULT_OK;
+}

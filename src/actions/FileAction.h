@@ -1,0 +1,45 @@
+#pragma once
+// <File>: copies one file, or a whole directory, into place.
+//
+//   Attribute   Kind                      Absent       Meaning
+//   "Dest"      text, required, not empty parse fails  target file; or target directory ending in "\*"
+//   "Src"       text, required, not empty parse fails  source file; or source directory ending in "\*" or "\"
+//   "Register"  bool                      false        run the copied file's COM self-registration
+//   "CmpVer"    bool                      false        keep a target whose version is higher
+//   "os"        text                      no condition "os64": only on 64-bit Windows, as a native 64-bit file
+//
+// Description template "File", placeholders $[src] and $[dest]; the flags
+// 'Register="True"' and 'CmpVer="True"' are appended when set.
+#include "actions/FsRedirectionOff.h"
+#include "actions/SetupAction.h"
+#include "text/EncodedString.h"
+
+class FileAction : public SetupAction {
+public:
+    explicit FileAction(ScriptNode* node);
+    ~FileAction() override;
+
+    ResultCode Describe(ScriptNode* descriptions, const SetupContext& context,
+                        EncodedString& out) override;
+    ResultCode Execute(const SetupContext& context) override;
+
+    const EncodedString& Source() const { return source_; }
+    const EncodedString& Destination() const { return destination_; }
+    bool Register() const { return register_; }
+    bool CompareVersions() const { return compareVersions_; }
+    const EncodedString& Os() const { return os_; }
+
+protected:
+    ResultCode ParseAttributes() override;
+
+private:
+    ResultCode CopyDirectory();
+    ResultCode CopyOneFile(bool native64);
+
+    EncodedString source_;
+    EncodedString destination_;
+    bool register_;
+    bool compareVersions_;
+    EncodedString os_;
+    FsRedirectionOff redirectionOff_;  // last: off for the action's whole life
+};

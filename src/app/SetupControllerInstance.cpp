@@ -1,0 +1,74 @@
+// The single-instance mutex and the comparison with the installed version.
+#include "app/SetupController.h"
+
+#include "runtime/Runtime.h"
+#include "sysutil/RegistryOps.h"
+
+namespace {
+
+constexpr char16_t kUninstallKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr uint32_t kVersionChars = 128;
+constexpr size_t kMaxKeyChars = 259;
+
+}  // namespace
+
+int SetupController::AcquireInstance(const char* key) {
+    if (!key || !key[0]) key = context.productCode.Ansi();
+
+    char name[MAX_PATH] = {};
+    if (QualifyObjectName(key, "\\Mutex", name, sizeof(name)) != RESULT_OK) return 0;
+
+    // The mutex only marks that an instance runs; nobody waits on it.
+    HANDLE existing = OpenMutexA(SYNCHRONIZE, FALSE, name);
+    if (existing) {
+        CloseHandle(existing);
+        return 0;
+    }
+
+    // Open to everyone (null DACL), so that an instance under another
+    // account sees it too.
+    SECURITY_DESCRIPTOR descriptor;
+    if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE)) {
+        return 0;
+    }
+    SECURITY_ATTRIBUTES attributes = {};
+    attributes.nLength = sizeof(attributes);
+    attributes.lpSecurityDescriptor = &descriptor;
+    attributes.bInheritHandle = TRUE;
+    HANDLE created = CreateMutexA(&attributes, FALSE, name);
+    if (!created) return 0;
+    // Another instance that started between the test above and this call
+    // made the mutex first: it is the one that runs.
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(created);
+        return 0;
+    }
+    if (mutexHandle) CloseHandle(mutexHandle);
+    mutexHandle = created;
+    return 1;
+}
+
+int SetupController::CheckInstalledVersion(InstallState* state) {
+    if (!state || context.productCode.IsEmpty()) return 0;
+
+    RegistryLocation location;
+    location.root = HKEY_LOCAL_MACHINE;
+    location.subKey = kUninstallKey;
+    location.subKey += context.productCode.WideString();
+    if (location.subKey.size() > kMaxKeyChars) location.subKey.resize(kMaxKeyChars);
+    location.valueName = u"DisplayVersion";
+    location.key64 = 0;
+
+    char16_t text[kVersionChars] = {};
+    uint32_t count = kVersionChars;
+    ResultCode rc = ReadRegistryString(&location, text, &count);
+    if (rc == ERROR_FILE_NOT_FOUND) {
+        *state = INSTALL_STATE_NOT_INSTALLED;
+        return 1;
+    }
+    if (rc != RESULT_OK) return 0;
+    text[kVersionChars - 1] = u'\0';
+    *state = ClassifyInstalledVersion(text, context.version);
+    return 1;
+}

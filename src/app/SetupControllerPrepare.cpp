@@ -1,0 +1,160 @@
+// Preparing a setup: a fresh package directory, the package extracted into
+// it, the script loaded and resolved, the product's facts read.
+#include "app/SetupController.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "package/PackageReader.h"
+#include "package/PackageResource.h"
+#include "sysutil/DirectoryUtils.h"
+#include "sysutil/FileVersion.h"
+
+namespace {
+
+const wchar_t* W(const std::u16string& text) {
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+uint32_t RandomNumber() {
+    return static_cast<uint32_t>(std::rand());
+}
+
+// rand() gives at most 32768 numbers; twice as many draws without a free
+// name means the directory is full of our names (or something else is
+// wrong), and the caller should give up rather than spin.
+constexpr uint32_t kMaxDraws = 65536;
+
+bool TempDirectory(std::u16string& out) {
+    wchar_t buffer[MAX_PATH] = {};
+    DWORD length = GetTempPathW(MAX_PATH, buffer);
+    if (length == 0 || length >= MAX_PATH) return false;
+    out.assign(reinterpret_cast<const char16_t*>(buffer), length);
+    return true;
+}
+
+// Whether a creation failed because the name is taken: the system says so,
+// or (a file name that is a directory answers access denied) something of
+// that name exists.
+bool IsNameTaken(DWORD error, const std::u16string& name) {
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return true;
+    return GetFileAttributesW(W(name)) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+ResultCode CreateFreshPackageDir(const std::u16string& tempDir, uint32_t (*draw)(),
+                                 std::u16string& created) {
+    if (!draw) draw = RandomNumber;
+    // The temporary directory itself, with any missing parent; passed as a
+    // directory (trailing backslash) so that a dot in it does not matter.
+    std::u16string parent = tempDir;
+    if (parent.empty() || parent.back() != u'\\') parent.push_back(u'\\');
+    ResultCode rc = CreateDirectoryTree(parent.c_str());
+    if (rc != RESULT_OK) return rc;
+
+    // Two installers started in the same second draw the same numbers. The
+    // directory is created here, not only named, so that a directory that
+    // exists already (another installer's) is never taken over.
+    for (uint32_t attempt = 0; attempt < kMaxDraws; ++attempt) {
+        std::u16string name = PackageDirName(parent, draw());
+        if (CreateDirectoryW(W(name), nullptr)) {
+            created = name;
+            return RESULT_OK;
+        }
+        DWORD error = GetLastError();
+        if (!IsNameTaken(error, name)) return error != 0 ? error : ERR_FAILED;
+    }
+    return ERR_FAILED;
+}
+
+ResultCode ReserveUninstallerCopyName(const std::u16string& tempDir, uint32_t (*draw)(),
+                                      std::u16string& reserved) {
+    if (!draw) draw = RandomNumber;
+    std::u16string parent = tempDir;
+    if (parent.empty() || parent.back() != u'\\') parent.push_back(u'\\');
+    for (uint32_t attempt = 0; attempt < kMaxDraws; ++attempt) {
+        std::u16string name = UninstallerCopyName(parent, draw());
+        // CREATE_NEW fails for a name that is taken, file or directory.
+        HANDLE file = CreateFileW(W(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            reserved = name;
+            return RESULT_OK;
+        }
+        DWORD error = GetLastError();
+        if (!IsNameTaken(error, name)) return error != 0 ? error : ERR_FAILED;
+    }
+    return ERR_FAILED;
+}
+
+int SetupController::EnsurePackageDir() {
+    // A directory from an earlier preparation is used again.
+    if (!context.packageDir.IsEmpty() && context.packageDir.Ansi()[0] != '\0' &&
+        IsDirectory(context.packageDir.Wide())) {
+        return 1;
+    }
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::u16string tempDir;
+    if (!TempDirectory(tempDir)) return 0;
+    std::u16string created;
+    if (CreateFreshPackageDir(tempDir, seams.drawNumber, created) != RESULT_OK) return 0;
+    context.packageDir.AssignWide(created);
+    return 1;
+}
+
+int SetupController::PrepareSetup(uint16_t resourceId, const char16_t* scriptPath, int selector) {
+    if (!scriptPath || !scriptPath[0]) return 0;
+    if (!EnsurePackageDir()) return 0;
+    std::vector<uint8_t> package;
+    if (!LoadPackageResource(resourceId, package)) return 0;
+    return ExtractAndLoad(package.data(), package.size(), scriptPath, selector);
+}
+
+int SetupController::PrepareSetupFromData(const uint8_t* data, size_t size,
+                                          const char16_t* scriptPath, int selector) {
+    if (!scriptPath || !scriptPath[0]) return 0;
+    if (!EnsurePackageDir()) return 0;
+    return ExtractAndLoad(data, size, scriptPath, selector);
+}
+
+int SetupController::ExtractAndLoad(const uint8_t* data, size_t size, const char16_t* scriptPath,
+                                    int selector) {
+    PackageReader reader;
+    reader.Attach(data, size);
+    std::vector<PackageEntry> listing;
+    if (!reader.ReadListing(listing)) return 0;
+
+    // Selector 1 writes only the script; any other value everything.
+    const std::u16string wanted = selector == 1 ? std::u16string(scriptPath) : std::u16string();
+    const std::u16string packageDir = context.packageDir.WideString();
+    if (!reader.Extract(listing, wanted, packageDir)) return 0;
+
+    // The package directory ends in a backslash and the script path starts
+    // with one; the doubled backslash at the seam is accepted by the system.
+    EncodedString scriptFile;
+    scriptFile.AssignWide(packageDir);
+    scriptFile.AppendWide(scriptPath);
+    if (script.Load(scriptFile.Ansi()) != RESULT_OK) return 0;
+
+    // A folder variable that cannot be had stays undefined; Resolve then
+    // reports any reference to it.
+    script.SetFolderVariables(context.packageDir.Ansi());
+    if (script.Resolve() != RESULT_OK) return 0;
+
+    if (script.GetString("ProductCode", context.productCode) != RESULT_OK) return 0;
+    if (script.GetString("ProductName", context.productName) != RESULT_OK) return 0;
+    if (script.GetString("Publisher", context.publisher) != RESULT_OK) return 0;
+    EncodedString versionText;
+    if (script.GetString("Version", versionText) != RESULT_OK) return 0;
+    FileVersion version;
+    if (!ParseVersionText(versionText.Wide(), version)) {
+        context.version = FileVersion();
+        return 0;
+    }
+    context.version = version;
+    if (script.GetString("InstallDir", context.installDir) != RESULT_OK) return 0;
+    return 1;
+}
