@@ -57,9 +57,10 @@ ResultCode PropertyBag::Set(uint16_t tag, const void* value, uint32_t length) {
     const uint32_t offset = Find(tag, &oldLength);
     const bool exists = offset != used_;
     if (exists) {
-        // The old record's value makes room for the new one; checked before
-        // anything moves, so a value that does not fit keeps the old one.
-        if (capacity - used_ - oldLength < n) return ERR_OUT_OF_MEMORY;
+        // The old record's room is free for the new one (its header is
+        // reused); tested before anything moves, so a value that does not
+        // fit keeps the old one.
+        if (capacity - used_ + oldLength < n) return ERR_OUT_OF_MEMORY;
         const uint32_t recordSize = kRecordHeader + oldLength;
         uint8_t* data = buffer_.data();
         std::memmove(data + offset, data + offset + recordSize, used_ - offset - recordSize);
