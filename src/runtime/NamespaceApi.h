@@ -5,8 +5,9 @@
 //
 // The namespace functions exist from Windows Vista on and are looked up at
 // run time. Wine exports them without implementing them (a call ends the
-// process), so under Wine the system interface reports them as missing
-// with ERROR_CALL_NOT_IMPLEMENTED and never calls them.
+// process), so under Wine the system interface reports them with
+// ERROR_CALL_NOT_IMPLEMENTED and never calls them; object names then go
+// into the session's own namespace ("Local") instead of the private one.
 #include <windows.h>
 
 #include "ResultCode.h"
@@ -18,7 +19,8 @@ public:
     // The module in which the namespace functions are looked up (kernel32).
     virtual HMODULE KernelModule() = 0;
     // 0 when `module` has every function that creating the namespace
-    // needs; otherwise the reason, ERROR_PROC_NOT_FOUND before Vista.
+    // needs; otherwise the reason: ERROR_PROC_NOT_FOUND before Vista,
+    // ERROR_CALL_NOT_IMPLEMENTED where they exist but do not work (Wine).
     virtual ResultCode FindCreateFunctions(HMODULE module) = 0;
     // True when `module` has the functions that closing the namespace needs.
     virtual bool FindCloseFunctions(HMODULE module) = 0;

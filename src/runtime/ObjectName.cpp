@@ -9,6 +9,11 @@ namespace {
 // Version code of Windows Vista, the first system with private namespaces.
 constexpr uint32_t kVistaVersionCode = 549;
 
+// Where names go on a system that exports the namespace functions without
+// implementing them (Wine): the session's own namespace, where a name
+// without prefix would go too.
+const char kSessionPrefix[] = "Local";
+
 // Appends `text` to the NUL-terminated `out`, cut to fit `capacity`.
 void AppendCut(char* out, size_t capacity, const char* text) {
     if (text == nullptr) return;
@@ -26,9 +31,14 @@ ResultCode QualifyObjectNameForVersion(uint32_t versionCode, const char* name, c
     const char* prefix = "Global";
     if (versionCode >= kVistaVersionCode) {
         ResultCode result = EnsureNamespace(&record);
-        if (result != RESULT_OK) return result;
-        record.alias[sizeof(record.alias) - 1] = '\0';
-        prefix = record.alias;
+        if (result == ERROR_CALL_NOT_IMPLEMENTED) {
+            prefix = kSessionPrefix;
+        } else if (result != RESULT_OK) {
+            return result;
+        } else {
+            record.alias[sizeof(record.alias) - 1] = '\0';
+            prefix = record.alias;
+        }
     }
     out[0] = '\0';
     AppendCut(out, capacity, prefix);

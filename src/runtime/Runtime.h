@@ -30,6 +30,8 @@ ResultCode RuntimeShutdown();
 // Vista (and on the 2008 servers, whose version code ranks below Vista's),
 // otherwise the private namespace's alias, e.g.
 // "NAMESPACE_D4D4AAA9_D2DB_4809_B42A_B142A9A689E5\Mutex{product code}".
+// On a system that exports the namespace functions without implementing
+// them (Wine) the prefix is "Local", the session's own namespace.
 // Returns 0, the system error when the namespace cannot be set up (`out`
 // then stays unchanged), or ERR_INVALID_PARAMETER for a null or empty
 // output buffer. Null texts count as empty.

@@ -285,6 +285,17 @@ TEST_F(NamespaceTest, QualifiedNamesByWindowsVersion) {
     EXPECT_STREQ(out, GetWindowsVersionCode() < 549 ? "Global\\Mutex{C0DE}" : withAlias.c_str());
 }
 
+// Functions that exist but do not work (Wine): names go into the session's
+// own namespace, and nothing is created.
+TEST_F(NamespaceTest, UnworkingFunctionsGiveSessionNames) {
+    fake_.findResult = ERROR_CALL_NOT_IMPLEMENTED;
+    EXPECT_EQ(EnsureNamespace(nullptr), static_cast<ResultCode>(ERROR_CALL_NOT_IMPLEMENTED));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"FindCreate"}));
+    char out[260];
+    ASSERT_EQ(QualifyObjectNameForVersion(0x407, "{C0DE}", "\\Mutex", out, sizeof(out)), RESULT_OK);
+    EXPECT_STREQ(out, "Local\\Mutex{C0DE}");
+}
+
 TEST_F(NamespaceTest, QualifiedNamesAreCutToTheBuffer) {
     char out[8];
     std::memset(out, '#', sizeof(out));

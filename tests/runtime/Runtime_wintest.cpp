@@ -106,9 +106,9 @@ TEST(RuntimeObjectNames, CarryTheDecimalProcessId) {
     }
 }
 
-// What the real system gives: under Wine the namespace is unavailable, the
-// error comes back and the caller's buffer is untouched; on Windows the
-// name carries the namespace's alias.
+// What the real system gives: under Wine the namespace functions do not
+// work and the name goes into the session's namespace; on Windows it
+// carries the namespace's alias.
 TEST_F(RuntimeTest, QualifyObjectNameOnThisSystem) {
     ASSERT_EQ(RuntimeStartup(), RESULT_OK);
     char out[260];
@@ -118,9 +118,12 @@ TEST_F(RuntimeTest, QualifyObjectNameOnThisSystem) {
         EXPECT_EQ(result, RESULT_OK);
         EXPECT_STREQ(out, "Global\\Mutex{PRODUCT}");
     } else if (RunningUnderWine()) {
-        EXPECT_EQ(result, static_cast<ResultCode>(ERROR_CALL_NOT_IMPLEMENTED));
-        EXPECT_EQ(out[0], 'x');
-        EXPECT_EQ(out[259], 'x');
+        EXPECT_EQ(result, RESULT_OK);
+        EXPECT_STREQ(out, "Local\\Mutex{PRODUCT}");
+        // The name is usable for a real mutex.
+        HANDLE mutex = CreateMutexA(nullptr, FALSE, out);
+        EXPECT_NE(mutex, nullptr) << GetLastError();
+        if (mutex != nullptr) CloseHandle(mutex);
     } else {
         EXPECT_EQ(result, RESULT_OK);
         EXPECT_STREQ(out, "NAMESPACE_D4D4AAA9_D2DB_4809_B42A_B142A9A689E5\\Mutex{PRODUCT}");
