@@ -14,9 +14,11 @@ struct Kind {
     ActionCreator creator;  // null: the kind is not built yet and stays unregistered
 };
 
-// Every action kind, in the order the factory registers them. The last
-// column says which kinds hold redirection off while they live
-// (FsRedirectionOff); the others leave it alone.
+// Every action kind, in the order the factory registers them. A line gets
+// its creator, CreateAction<KindAction>, with the change that builds the
+// class; until then the name stays unregistered. The last column says which
+// kinds hold redirection off while they live (FsRedirectionOff); the others
+// leave it alone.
 const Kind kKinds[] = {
     {"KillProcess", nullptr},          // KillProcessAction          redirection off
     {"StartProcess", nullptr},         // StartProcessAction

@@ -9,7 +9,7 @@ SetupAction::~SetupAction() {}
 ResultCode SetupAction::Parse(int force) {
     if (parsed_ && force != 1) return RESULT_OK;
     // A node without an element has no attributes to read; its getters
-    // would answer as if every attribute were there and empty.
+    // would report success without reading anything.
     ResultCode rc = (node_ && node_->Element()) ? ParseAttributes() : ERR_INVALID_PARAMETER;
     parsed_ = rc == RESULT_OK ? 1 : 0;
     return rc;
@@ -18,11 +18,9 @@ ResultCode SetupAction::Parse(int force) {
 ResultCode SetupAction::DescribeFromTemplate(ScriptNode* descriptions, const char* elementName,
                                              EncodedString& out,
                                              std::initializer_list<Placeholder> placeholders) {
-    ResultCode rc = Parse(0);
-    if (rc != RESULT_OK) return rc;
     ScriptNode* text = descriptions ? descriptions->FindChild(elementName) : nullptr;
     if (!text) return ERR_SCRIPT_INCOMPLETE;
-    rc = text->GetLocalizedText(out);
+    ResultCode rc = text->GetLocalizedText(out);
     if (rc != RESULT_OK) return rc;
     for (const Placeholder& placeholder : placeholders) {
         out.Replace(placeholder.name, placeholder.value.WideString().c_str());

@@ -14,10 +14,28 @@
 //  - Describe(descriptions, context, out) calls Parse(0) and passes its
 //    failure on; then fills `out` from the description template named after
 //    the kind's element (DescribeFromTemplate below), ERR_SCRIPT_INCOMPLETE
-//    when the table has none.
+//    when the table has none. Parse comes first so that a malformed element
+//    stops a list before anything is looked up, and so that texts made from
+//    the fields for the placeholders see what was read.
 //  - Execute(context) calls Parse(0) and passes its failure on; then does
 //    the work and answers its result.
 // The context is handed in by the runner; no kind of this system reads it.
+//
+// The shape of a kind (one .h/.cpp pair, named after its element):
+//
+//   // <DelFile Src="..." UnRegister="..."/>   attribute table of the element
+//   class DelFileAction : public SetupAction {
+//   public:
+//       explicit DelFileAction(ScriptNode* node);
+//       ResultCode Describe(ScriptNode* descriptions, const SetupContext& context,
+//                           EncodedString& out) override;   // Parse(0), DescribeFromTemplate
+//       ResultCode Execute(const SetupContext& context) override;  // Parse(0) first
+//   protected:
+//       ResultCode ParseAttributes() override;
+//   private:
+//       ...fields read by ParseAttributes...
+//       FsRedirectionOff redirectionOff_;   // last, for the kinds that need it
+//   };
 //
 // The node belongs to the action list's tree, which outlives the action.
 // The runner owns each action it creates and deletes it when done; the
@@ -59,14 +77,13 @@ protected:
         const EncodedString& value;
     };
 
-    // The common steps of Describe: Parse(0), whose failure is passed on;
-    // the child of `descriptions` named `elementName` (the kind's own
-    // element name, not the node's), ERR_SCRIPT_INCOMPLETE and `out`
-    // untouched when there is none; its text in the current language into
-    // `out`, whose failure is passed on; then every occurrence of each
-    // placeholder replaced, in the order given. A placeholder not listed
-    // stays in the text as written. The kind may append to `out` after a
-    // result of 0.
+    // The common steps of Describe after a successful Parse(0): the child of
+    // `descriptions` named `elementName` (the kind's own element name, not
+    // the node's), ERR_SCRIPT_INCOMPLETE and `out` untouched when there is
+    // none; its text in the current language into `out`, whose failure is
+    // passed on; then every occurrence of each placeholder replaced, in the
+    // order given. A placeholder not listed stays in the text as written.
+    // The kind may append to `out` after a result of 0.
     ResultCode DescribeFromTemplate(ScriptNode* descriptions, const char* elementName,
                                     EncodedString& out,
                                     std::initializer_list<Placeholder> placeholders);

@@ -24,6 +24,8 @@ public:
     explicit ProbeAction(ScriptNode* node) : SetupAction(node) {}
 
     ResultCode Describe(ScriptNode* descriptions, const SetupContext&, EncodedString& out) override {
+        ResultCode rc = Parse(0);
+        if (rc != RESULT_OK) return rc;
         return DescribeFromTemplate(descriptions, "Probe", out, {{u"$[src]", src}, {u"$[dest]", dest}});
     }
     ResultCode Execute(const SetupContext&) override {
