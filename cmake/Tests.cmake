@@ -51,7 +51,11 @@ foreach(dir ${ZS_TEST_DIRS})
   file(GLOB_RECURSE portable CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   set(sources ${portable})
   if(ZS_WINDOWS)
-    file(GLOB_RECURSE wintests CONFIGURE_DEPENDS ${dir}/*_wintest.cpp ${dir}/*_wintest.rc)
+    # *_guitest.cpp are Windows tests that show windows: their executable
+    # runs on a virtual X display.
+    file(GLOB_RECURSE wintests CONFIGURE_DEPENDS ${dir}/*_wintest.cpp ${dir}/*_wintest.rc
+         ${dir}/*_guitest.cpp)
+    file(GLOB_RECURSE guitests CONFIGURE_DEPENDS ${dir}/*_guitest.cpp)
     list(APPEND sources ${wintests})
   endif()
   if(NOT sources)
@@ -62,9 +66,13 @@ foreach(dir ${ZS_TEST_DIRS})
   target_link_libraries(${exe} PRIVATE ztestsupport GTest::gtest_main)
   target_compile_options(${exe} PRIVATE ${ZS_WARNINGS})
   if(ZS_WINDOWS)
+    set(display "")
+    if(guitests)
+      set(display --xvfb)
+    endif()
     foreach(prefix ${ZS_PREFIXES})
       add_test(NAME ${prefix}.${name}
-               COMMAND ${ZS_WINE_RUN} --root ${ZS_WINE_ROOT} ${prefix} $<TARGET_FILE:${exe}>)
+               COMMAND ${ZS_WINE_RUN} --root ${ZS_WINE_ROOT} ${prefix} ${display} $<TARGET_FILE:${exe}>)
       set_tests_properties(${prefix}.${name} PROPERTIES
         TIMEOUT ${ZS_WINE_TIMEOUT} ENVIRONMENT "ZS_PREFIX_KIND=${prefix}")
     endforeach()
@@ -120,6 +128,11 @@ if(ZS_WINDOWS)
   set_tests_properties(imports PROPERTIES TIMEOUT 60)
 endif()
 
+# The tests of the installer's entry start the built installer stub.
+if(ZS_WINDOWS AND TARGET app_tests AND TARGET SetupStub)
+  add_dependencies(app_tests SetupStub)
+endif()
+
 # Helpers of the Windows tests in tests/sysutil, built next to the test
 # executable, which finds them there: a small program to start, end and
 # hold files with, and DLLs that carry nothing but a version resource.
@@ -133,4 +146,57 @@ if(ZS_WINDOWS AND TARGET sysutil_tests)
     set_target_properties(zs_${variant} PROPERTIES PREFIX "")
     add_dependencies(sysutil_tests zs_${variant})
   endforeach()
+endif()
+
+# Stubs for the tests of `zpack build`: small Windows programs that carry
+# the kinds of resources an installer stub has. The native build (where the
+# packer runs) cross-compiles them with the MinGW-w64 tools: a 32-bit one
+# whose resource section is followed by relocations, a 32-bit one whose
+# resource section is the last, and an unstripped 64-bit one.
+if(NOT ZS_WINDOWS AND TARGET package_tests)
+  find_program(ZS_MINGW32_GCC i686-w64-mingw32-gcc-posix)
+  find_program(ZS_MINGW32_WINDRES i686-w64-mingw32-windres)
+  find_program(ZS_MINGW64_GCC x86_64-w64-mingw32-gcc-posix)
+  find_program(ZS_MINGW64_WINDRES x86_64-w64-mingw32-windres)
+  if(ZS_MINGW32_GCC AND ZS_MINGW32_WINDRES AND ZS_MINGW64_GCC AND ZS_MINGW64_WINDRES)
+    set(zs_stub_src ${CMAKE_SOURCE_DIR}/tests/package/data/stub-src)
+    set(zs_stub_dir ${CMAKE_BINARY_DIR}/test-stubs)
+    set(zs_stubs ${zs_stub_dir}/stub32.exe ${zs_stub_dir}/stub32-last.exe ${zs_stub_dir}/stub64.exe)
+    add_custom_command(OUTPUT ${zs_stubs}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${zs_stub_dir}
+      COMMAND ${ZS_MINGW32_WINDRES} -I${zs_stub_src} ${zs_stub_src}/Stub.rc -O coff -o ${zs_stub_dir}/stub32.res.o
+      COMMAND ${ZS_MINGW32_GCC} -mwindows -O2 -s -Wl,--large-address-aware ${zs_stub_src}/StubMain.c
+              ${zs_stub_dir}/stub32.res.o -o ${zs_stub_dir}/stub32.exe
+      COMMAND ${ZS_MINGW32_GCC} -mwindows -O2 -s -Wl,--large-address-aware,--disable-dynamicbase,--disable-reloc-section
+              ${zs_stub_src}/StubMain.c ${zs_stub_dir}/stub32.res.o -o ${zs_stub_dir}/stub32-last.exe
+      COMMAND ${ZS_MINGW64_WINDRES} -I${zs_stub_src} ${zs_stub_src}/Stub.rc -O coff -o ${zs_stub_dir}/stub64.res.o
+      COMMAND ${ZS_MINGW64_GCC} -mwindows -g ${zs_stub_src}/StubMain.c ${zs_stub_dir}/stub64.res.o
+              -o ${zs_stub_dir}/stub64.exe
+      DEPENDS ${zs_stub_src}/StubMain.c ${zs_stub_src}/Stub.rc ${zs_stub_src}/Stub.manifest ${zs_stub_src}/Stub.ico
+      VERBATIM)
+    add_custom_target(zs_test_stubs DEPENDS ${zs_stubs})
+    add_dependencies(package_tests zs_test_stubs)
+  endif()
+  if(TARGET zpack)
+    add_dependencies(package_tests zpack)
+  endif()
+endif()
+
+# The end-to-end test of `zpack build` may first have to build the native
+# packer, so it gets more time.
+foreach(prefix ${ZS_PREFIXES})
+  if(TEST ${prefix}.e2e.zpack_build_e2e)
+    set_tests_properties(${prefix}.e2e.zpack_build_e2e PROPERTIES TIMEOUT 900)
+  endif()
+endforeach()
+
+# The package probe: prints the listing of the package it carries, found as
+# the installer finds its own. Used as the stub of an installer in the
+# end-to-end test of `zpack build`, which runs it under Wine.
+if(ZS_WINDOWS)
+  add_executable(zs_package_probe ${CMAKE_SOURCE_DIR}/tests/package/data/stub-src/PackageProbe.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/package/data/stub-src/Stub.rc)
+  target_include_directories(zs_package_probe PRIVATE ${CMAKE_SOURCE_DIR}/tests/package/data/stub-src)
+  target_link_libraries(zs_package_probe PRIVATE zcore)
+  target_link_options(zs_package_probe PRIVATE -municode)
 endif()

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# zpack build, checked by Windows itself: packs a small product into the
+# package probe (a Windows program with a stub's resources that prints what
+# it carries) and runs the installer under Wine. The loader must still find
+# the stub's manifest, icon, dialog and version, and LoadPackageResource
+# must give the package that `zpack list` reads from the same file. Then
+# the installer is signed as the README shows, and still runs.
+#
+#   zpack_build_e2e.sh SOURCE_DIR BUILD_DIR PREFIX_KIND
+#
+# The packer is a native program while this test runs in a Windows build:
+# it uses $ZPACK when set, otherwise it builds zpack natively (without
+# sanitizers) into BUILD_DIR/zpack-native once and reuses it.
+set -euo pipefail
+
+src=$1 build=$2 kind=$3
+: "${ZS_WINE_RUN:?}" "${ZS_WINE_ROOT:?}"
+probe="$build/zs_package_probe.exe"
+[ -f "$probe" ] || { echo "no package probe at $probe: build the zs_package_probe target" >&2; exit 1; }
+
+zpack=${ZPACK:-}
+if [ -z "$zpack" ]; then
+  native="$build/zpack-native"
+  mkdir -p "$native"
+  (
+    flock 9
+    if [ ! -f "$native/build.ninja" ]; then
+      cmake -S "$src" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZS_BUILD_TESTS=OFF \
+        -DZS_SANITIZE=OFF -DCMAKE_TOOLCHAIN_FILE= >"$native/configure.log" 2>&1 \
+        || { cat "$native/configure.log" >&2; exit 1; }
+    fi
+    cmake --build "$native" --target zpack -j2 >"$native/build.log" 2>&1 \
+      || { cat "$native/build.log" >&2; exit 1; }
+  ) 9>"$native/.lock"
+  zpack="$native/zpack"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The product: a script that passes the check, nested files, an empty
+# directory, an empty file and one file larger than the writer's buffers.
+prod="$work/product"
+mkdir -p "$prod/PackageFiles" "$prod/Program/bin" "$prod/Program/empty dir"
+cat >"$prod/PackageFiles/SetupScript.xml" <<'XML'
+<?xml version="1.0" encoding="utf-8"?>
+<Config name="probe">
+  <SetupInfo>
+    <ProductCode>{6B1D2C84-0F3A-4E59-9C71-2A8D5E4F3B10}</ProductCode>
+    <ProductName>Probe</ProductName>
+    <Publisher>Zerpane Tests</Publisher>
+    <Version>1.0.0.0</Version>
+    <InstallDir>$(pf32)\Probe</InstallDir>
+  </SetupInfo>
+  <Action name="Insall"></Action>
+</Config>
+XML
+printf 'hello\n' >"$prod/Program/readme.txt"
+: >"$prod/Program/bin/empty.dat"
+head -c 3000000 /dev/urandom >"$prod/Program/bin/large.bin"
+
+run_probe() {  # installer, output file
+  "$ZS_WINE_RUN" --root "$ZS_WINE_ROOT" "$kind" "$1" >"$2" 2>"$work/wine.err"
+}
+
+expect_carries_product() {  # installer
+  local exe=$1 out="$work/probe.out"
+  local rc=0
+  run_probe "$exe" "$out" || rc=$?
+  [ $rc -eq 0 ] || { cat "$out" "$work/wine.err" >&2; fail "$(basename "$exe") exited with $rc"; }
+  tr -d '\r' <"$out" >"$out.txt"
+  for line in "manifest yes" "icon yes" "dialog yes" "version 1.2.3.4"; do
+    grep -qx "$line" "$out.txt" || { cat "$out.txt" >&2; fail "$(basename "$exe"): no '$line'"; }
+  done
+  # The listing Windows gives equals the packer's listing of the file.
+  grep -P '^\\|^[^ ]+\t' "$out.txt" | grep -v '^package ' >"$work/seen" || true
+  "$zpack" list "$exe" | cut -f1,2 >"$work/expected"
+  diff -u "$work/expected" "$work/seen" >&2 || fail "$(basename "$exe"): the package Windows loads differs"
+  grep -q $'^\\\\Program\\\\bin\\\\large.bin\t3000000$' "$work/seen" || fail "large file missing"
+}
+
+"$zpack" build "$prod" -o "$work/setup.exe" --stub "$probe" >/dev/null \
+  || fail "zpack build failed"
+expect_carries_product "$work/setup.exe"
+
+# The extracted files equal the product's.
+"$zpack" extract "$work/setup.exe" "$work/extracted"
+cmp "$prod/Program/bin/large.bin" "$work/extracted/Program/bin/large.bin" || fail "large.bin differs"
+[ -d "$work/extracted/Program/empty dir" ] || fail "the empty directory was not extracted"
+
+# Signed as the README shows; a signed installer still runs, and a signed
+# installer used as the stub gives an installer without the signature.
+if command -v osslsigncode >/dev/null && command -v openssl >/dev/null; then
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
+    -days 1 -subj "/CN=zpack test" >/dev/null 2>&1
+  export ZS_TEST_PFX_PASS=test-only
+  openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/cert.pfx" \
+    -passout env:ZS_TEST_PFX_PASS
+  osslsigncode sign -pkcs12 "$work/cert.pfx" -readpass <(printf '%s' "$ZS_TEST_PFX_PASS") \
+    -in "$work/setup.exe" -out "$work/setup-signed.exe" >/dev/null || fail "signing failed"
+  expect_carries_product "$work/setup-signed.exe"
+  "$zpack" build "$prod" -o "$work/resigned.exe" --stub "$work/setup-signed.exe" 2>"$work/build.err" >/dev/null \
+    || fail "building from a signed stub failed"
+  grep -q "signature" "$work/build.err" || fail "no word about the dropped signature"
+  cmp "$work/setup.exe" "$work/resigned.exe" || fail "the signature was not dropped cleanly"
+fi
+echo "zpack build: ok"
