@@ -51,7 +51,9 @@ TEST(WindowsVersion, CodeOfTheReportedVersion) {
         EXPECT_TRUE(code == c.workstation || code == c.server)
             << major << "." << minor << " gave 0x" << std::hex << code;
     }
-    if (!known) EXPECT_EQ(0xFFFFFFFFu, code) << major << "." << minor;
+    if (!known) {
+        EXPECT_EQ(0xFFFFFFFFu, code) << major << "." << minor;
+    }
 }
 
 TEST(WindowsVersion, RedirectionSwitchesAndComesBack) {

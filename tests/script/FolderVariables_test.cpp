@@ -165,7 +165,9 @@ TEST(ParentFolderOf, Cases) {
         EncodedString path = EncodedString::FromWide(c.path.c_str(), 936);
         EXPECT_EQ(c.ok, ParentFolderOf(path)) << U8(c.path);
         EXPECT_EQ(c.parent, path.WideString()) << U8(c.path);
-        if (c.ok) EXPECT_EQ(936u, path.CodePage());
+        if (c.ok) {
+            EXPECT_EQ(936u, path.CodePage());
+        }
     }
 }
 

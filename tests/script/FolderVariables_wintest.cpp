@@ -65,7 +65,9 @@ TEST_F(SystemFolderVariables, ProgramAndSystemFolders) {
         EXPECT_TRUE(EndsWith(Lower(pf32), "\\program files (x86)")) << pf32;
         EXPECT_TRUE(EndsWith(Lower(pf64), "\\program files")) << pf64;
         std::string x86 = Environment(L"ProgramFiles(x86)");
-        if (!x86.empty()) EXPECT_EQ(Lower(x86), Lower(pf32));
+        if (!x86.empty()) {
+            EXPECT_EQ(Lower(x86), Lower(pf32));
+        }
         EXPECT_TRUE(EndsWith(Lower(sys32), "\\syswow64")) << sys32;
         EXPECT_TRUE(EndsWith(Lower(sys64), "\\system32")) << sys64;
     } else {

@@ -75,14 +75,18 @@ TEST(ScriptNode, AttributeGetters) {
         int def;
         int expected;
     } bools[] = {{"a", 0, 1}, {"b", 1, 0}, {"missing", 1, 1}, {"missing", 0, 0}, {"c", 1, 0}};
-    for (const BoolCase& c : bools) EXPECT_EQ(c.expected, n->GetAttributeBool(c.name, c.def)) << c.name;
+    for (const BoolCase& c : bools) {
+        EXPECT_EQ(c.expected, n->GetAttributeBool(c.name, c.def)) << c.name;
+    }
 
     struct IntCase {
         const char* name;
         int expected;
     } ints[] = {{"c", -5}, {"d", 0}, {"e", 12}, {"f", 42}, {"g", 7}, {"missing", 42},
                 {"h", 2147483647}};
-    for (const IntCase& c : ints) EXPECT_EQ(c.expected, n->GetAttributeInt(c.name, 42)) << c.name;
+    for (const IntCase& c : ints) {
+        EXPECT_EQ(c.expected, n->GetAttributeInt(c.name, 42)) << c.name;
+    }
 
     EncodedString out = EncodedString::FromWide(u"preset", 65001);
     EXPECT_EQ(ERR_XML_NO_ATTRIBUTE, n->GetAttribute("missing", out));
@@ -172,8 +176,12 @@ TEST(ScriptLanguage, CodeOfTheSystemLanguage) {
         {0x0412, 9}, {0x0419, 4}, {0x0421, 6}, {0x043F, 10}, {0x0409, 1}, {0x0416, 1},
         {0x0000, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.code, LanguageCodeOfLangId(c.langId)) << std::hex << c.langId;
-    for (int code = 0; code <= 10; ++code) EXPECT_EQ(code, LanguageCodeOfLangId(LangIdOfLanguageCode(code)));
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.code, LanguageCodeOfLangId(c.langId)) << std::hex << c.langId;
+    }
+    for (int code = 0; code <= 10; ++code) {
+        EXPECT_EQ(code, LanguageCodeOfLangId(LangIdOfLanguageCode(code)));
+    }
 }
 
 }  // namespace

@@ -214,8 +214,9 @@ TEST(SetupScriptEncodings, ChineseScriptsFromFile) {
             auto descriptions = on.script.FindSection("ActionDescString", nullptr);
             ASSERT_NE(nullptr, descriptions);
             ASSERT_EQ(0u, descriptions->FindChild("File")->GetLocalizedText(value));
-            if (language != LANGUAGE_EN_US)  // en_us: "Copying"
+            if (language != LANGUAGE_EN_US) {  // en_us: "Copying"
                 EXPECT_EQ(u"\u6B63\u5728", value.WideString().substr(0, 2));
+            }
         }
     }
 }

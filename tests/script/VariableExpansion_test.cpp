@@ -26,7 +26,9 @@ TEST(EscapeXmlValue, TheFiveCharacters) {
         {"", ""},
         {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.escaped, EscapeXmlValue(c.value)) << c.value;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.escaped, EscapeXmlValue(c.value)) << c.value;
+    }
     EXPECT_EQ("", EscapeXmlValue(nullptr));
 }
 
@@ -88,8 +90,12 @@ TEST(ExpandReferences, PassesAndFaults) {
             EXPECT_EQ(c.expected, out);
             EXPECT_EQ(c.passes, report.passes);
         } else {
-            if (*c.expected) EXPECT_EQ(c.expected, report.name);
-            if (c.passes) EXPECT_EQ(c.passes, report.pass);
+            if (*c.expected) {
+                EXPECT_EQ(c.expected, report.name);
+            }
+            if (c.passes) {
+                EXPECT_EQ(c.passes, report.pass);
+            }
             EXPECT_LE(report.name.size(), VARIABLE_NAME_MAX);
         }
     }
@@ -165,7 +171,9 @@ TEST(SetupScriptResolve, Failures) {
         SCOPED_TRACE(c.what);
         ScriptOn on;
         EXPECT_EQ(c.rc, on.LoadAndResolve(Script(c.body)));
-        if (c.rc != 0) EXPECT_EQ(nullptr, on.script.FindSection(nullptr, nullptr));
+        if (c.rc != 0) {
+            EXPECT_EQ(nullptr, on.script.FindSection(nullptr, nullptr));
+        }
     }
 }
 
