@@ -62,6 +62,18 @@ std::string ProblemText(const PeResourceWriter& writer, const std::string& stub,
     }
 }
 
+// Whether `output` would land inside the directory `root`: a later build
+// would pack the installer built before it.
+bool InsideDirectory(const std::string& root, const std::string& output) {
+    char rootReal[PATH_MAX], parentReal[PATH_MAX];
+    size_t slash = output.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
+    if (!realpath(root.c_str(), rootReal) || !realpath(parent.c_str(), parentReal)) return false;
+    std::string r = rootReal, p = parentReal;
+    if (r == "/") return true;
+    return p == r || p.compare(0, r.size() + 1, r + "/") == 0;
+}
+
 }  // namespace
 
 int CmdBuild(int argc, char** argv) {
@@ -102,6 +114,9 @@ int CmdBuild(int argc, char** argv) {
     struct stat st;
     if (stat(script.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return Fail("'" + std::string(dir) + "' holds no PackageFiles/SetupScript.xml");
+    if (InsideDirectory(root, output))
+        return Fail("'" + std::string(output) + "' lies inside the product directory '" + dir +
+                    "'; write the installer elsewhere");
     if (!ScriptPasses(script))
         return Fail("'" + script + "' would stop the installer; no installer was built");
 
@@ -110,10 +125,6 @@ int CmdBuild(int argc, char** argv) {
     if (!stubFile.Open(stub, error)) return Fail(error);
     InstallerFile out;
     if (!out.Create(output, error)) return Fail(error);
-    if (fstat(out.Descriptor(), &st) == 0) {
-        options.skipDevice = st.st_dev;
-        options.skipInode = st.st_ino;
-    }
     PeResourceWriter writer(out);
     if (writer.Begin(stubFile.Data(), stubFile.Size()) != RESULT_OK)
         return Fail(ProblemText(writer, stub, output, out.Error()));
