@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iconv.h>
+#include <vector>
 
 namespace {
 
@@ -37,12 +38,38 @@ std::string IconvName(uint32_t codePage) {
 
 uint32_t Resolve(uint32_t codePage) { return codePage == CODEPAGE_ANSI ? AnsiCodePage() : codePage; }
 
+// Opening a converter loads its code page's module and closing the last one
+// unloads it again, which costs far more than converting a name. Each thread
+// keeps the converters it has opened and reuses them.
+class ConverterCache {
+public:
+    ~ConverterCache() {
+        for (Item& item : items_) iconv_close(item.cd);
+    }
+    iconv_t Get(const std::string& to, const std::string& from) {
+        for (Item& item : items_)
+            if (item.to == to && item.from == from) return item.cd;
+        iconv_t cd = iconv_open(to.c_str(), from.c_str());
+        if (cd != reinterpret_cast<iconv_t>(-1)) items_.push_back(Item{to, from, cd});
+        return cd;
+    }
+
+private:
+    struct Item {
+        std::string to, from;
+        iconv_t cd;
+    };
+    std::vector<Item> items_;
+};
+
+thread_local ConverterCache t_converters;
+
+// One conversion at a time per thread: the handle is borrowed from the cache
+// and starts from the initial state.
 class Converter {
 public:
-    Converter(const std::string& to, const std::string& from)
-        : cd_(iconv_open(to.c_str(), from.c_str())) {}
-    ~Converter() {
-        if (ok()) iconv_close(cd_);
+    Converter(const std::string& to, const std::string& from) : cd_(t_converters.Get(to, from)) {
+        if (ok()) Reset();
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
