@@ -56,10 +56,12 @@ TEST_F(FileDeleteTest, FileInUseIsParked) {
 
     ASSERT_EQ(0u, DeleteFileOrDefer(U(module)));
     EXPECT_FALSE(Exists(module));
-    const std::vector<PendingOperation> after = PendingOperations();
-    ASSERT_EQ(before.size() + 1, after.size());
-    const std::wstring parked = after.back().from;
-    EXPECT_EQ(L"", after.back().to);
+    std::vector<PendingOperation> added = PendingOperations();
+    ASSERT_GE(added.size(), before.size());
+    added.erase(added.begin(), added.begin() + before.size());
+    ASSERT_EQ(1u, added.size());
+    const std::wstring parked = added[0].from;
+    EXPECT_EQ(L"", added[0].to);
     wchar_t windows[MAX_PATH];
     GetSystemWindowsDirectoryW(windows, MAX_PATH);
     EXPECT_EQ(0, _wcsnicmp(parked.c_str(), (std::wstring(windows) + L"\\TEMP\\_@").c_str(),
