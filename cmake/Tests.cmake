@@ -146,6 +146,15 @@ if(ZS_WINDOWS AND TARGET sysutil_tests)
     set_target_properties(zs_${variant} PROPERTIES PREFIX "")
     add_dependencies(sysutil_tests zs_${variant})
   endforeach()
+  # The tests that need top-level windows run once more on a virtual display
+  # (without one they skip).
+  foreach(prefix ${ZS_PREFIXES})
+    add_test(NAME ${prefix}.sysutil.windows
+             COMMAND ${ZS_WINE_RUN} --root ${ZS_WINE_ROOT} ${prefix} --xvfb
+                     $<TARGET_FILE:sysutil_tests> --gtest_filter=*Window*)
+    set_tests_properties(${prefix}.sysutil.windows PROPERTIES
+      TIMEOUT ${ZS_WINE_TIMEOUT} ENVIRONMENT "ZS_PREFIX_KIND=${prefix}")
+  endforeach()
 endif()
 
 # Stubs for the tests of `zpack build`: small Windows programs that carry
