@@ -151,7 +151,7 @@ if(ZS_WINDOWS AND TARGET sysutil_tests)
   foreach(prefix ${ZS_PREFIXES})
     add_test(NAME ${prefix}.sysutil.windows
              COMMAND ${ZS_WINE_RUN} --root ${ZS_WINE_ROOT} ${prefix} --xvfb
-                     $<TARGET_FILE:sysutil_tests> --gtest_filter=*Window*)
+                     $<TARGET_FILE:sysutil_tests> --gtest_filter=ProcessUtilsTest.Windowed*)
     set_tests_properties(${prefix}.sysutil.windows PROPERTIES
       TIMEOUT ${ZS_WINE_TIMEOUT} ENVIRONMENT "ZS_PREFIX_KIND=${prefix}")
   endforeach()
