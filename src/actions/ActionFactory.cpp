@@ -2,9 +2,17 @@
 
 #include <cstring>
 
+#include "actions/AddRegisterAction.h"
+#include "actions/CreateShortcutAction.h"
 #include "actions/DelDirAction.h"
 #include "actions/DelFileAction.h"
+#include "actions/DelRegisterAction.h"
 #include "actions/FileAction.h"
+#include "actions/RegCertFileAction.h"
+#include "actions/UnRegCertAction.h"
+#include "actions/KillProcessAction.h"
+#include "actions/RunRegFileAction.h"
+#include "actions/StartProcessAction.h"
 #include "script/ScriptNode.h"
 
 namespace {
@@ -20,19 +28,19 @@ struct Kind {
 // kinds hold redirection off while they live (FsRedirectionOff); the others
 // leave it alone.
 const Kind kKinds[] = {
-    {"KillProcess", nullptr},          // KillProcessAction          redirection off
-    {"StartProcess", nullptr},         // StartProcessAction
+    {"KillProcess", CreateAction<KillProcessAction>},  // KillProcessAction          redirection off
+    {"StartProcess", CreateAction<StartProcessAction>},  // StartProcessAction
     {"File", CreateAction<FileAction>},         // FileAction                 redirection off
     {"DelFile", CreateAction<DelFileAction>},   // DelFileAction              redirection off
     {"DelDir", CreateAction<DelDirAction>},     // DelDirAction               redirection off
-    {"CreateShortcut", nullptr},       // CreateShortcutAction       redirection off
-    {"AddRegister", nullptr},          // AddRegisterAction          redirection off
-    {"RunRegFile", nullptr},           // RunRegFileAction           redirection off
-    {"DelRegister", nullptr},          // DelRegisterAction          redirection off
+    {"CreateShortcut", CreateAction<CreateShortcutAction>},  // CreateShortcutAction  redirection off
+    {"AddRegister", CreateAction<AddRegisterAction>},  // AddRegisterAction          redirection off
+    {"RunRegFile", CreateAction<RunRegFileAction>},    // RunRegFileAction           redirection off
+    {"DelRegister", CreateAction<DelRegisterAction>},  // DelRegisterAction          redirection off
     {"AddTrustedSite", nullptr},       // AddTrustedSiteAction
     {"DelTrustedSite", nullptr},       // DelTrustedSiteAction
-    {"RegCertFile", nullptr},          // RegCertFileAction
-    {"UnRegCert", nullptr},            // UnRegCertAction
+    {"RegCertFile", CreateAction<RegCertFileAction>},  // RegCertFileAction
+    {"UnRegCert", CreateAction<UnRegCertAction>},      // UnRegCertAction
     {"SetAppTaskScheduler", nullptr},  // SetAppTaskSchedulerAction
 };
 

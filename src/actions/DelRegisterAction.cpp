@@ -1,0 +1,41 @@
+#include "actions/DelRegisterAction.h"
+
+#include "actions/RegistryActionsCommon.h"
+#include "platform/WindowsVersion.h"
+#include "sysutil/RegistryOps.h"
+
+DelRegisterAction::DelRegisterAction(ScriptNode* node) : SetupAction(node), key64_(0) {}
+
+DelRegisterAction::~DelRegisterAction() {}
+
+ResultCode DelRegisterAction::ParseAttributes() {
+    const ScriptNode& node = *Node();
+    ResultCode rc = regaction::ReadRequiredText(node, "Root", root_);
+    if (rc != RESULT_OK) return rc;
+    rc = regaction::ReadRequiredText(node, "SubKey", subKey_);
+    if (rc != RESULT_OK) return rc;
+    regaction::ReadOptionalText(node, "ValueName", valueName_);
+    key64_ = node.GetAttributeBool("Key64", 0);
+    regaction::ReadOptionalText(node, "os", os_);
+    return RESULT_OK;
+}
+
+ResultCode DelRegisterAction::Describe(ScriptNode* descriptions, const SetupContext& context,
+                                       EncodedString& out) {
+    ResultCode rc = Parse(0);
+    if (rc != RESULT_OK) return rc;
+    const EncodedString path = regaction::DescribedPath(root_, subKey_, valueName_);
+    rc = DescribeFromTemplate(descriptions, "DelRegister", out, {{u"$[path]", path}});
+    if (rc != RESULT_OK) return rc;
+    out.AppendWide(key64_ == 1 ? u" m_b64Key=true" : u" m_b64Key=false");
+    return RESULT_OK;
+}
+
+ResultCode DelRegisterAction::Execute(const SetupContext& context) {
+    ResultCode rc = Parse(0);
+    if (rc != RESULT_OK) return rc;
+    if (regaction::IsFor64BitOnly(os_) && !IsWindows64()) return RESULT_OK;
+    const RegistryLocation location = regaction::MakeLocation(root_, subKey_, valueName_, key64_);
+    if (!valueName_.IsEmpty()) return DeleteRegistryValue(&location);
+    return DeleteRegistryTree(&location);
+}

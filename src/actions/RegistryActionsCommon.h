@@ -1,0 +1,58 @@
+#pragma once
+// Small pieces the registry actions (<AddRegister>, <DelRegister>,
+// <RunRegFile>) share: how they read their attributes and how they build
+// the registry location they work on.
+#include "ResultCode.h"
+#include "script/ScriptNode.h"
+#include "sysutil/RegistryOps.h"
+#include "text/EncodedString.h"
+
+namespace regaction {
+
+// A required text attribute: the reader's ERR_XML_NO_ATTRIBUTE when it is
+// absent, ERR_INVALID_PARAMETER when it is empty.
+inline ResultCode ReadRequiredText(const ScriptNode& node, const char* name, EncodedString& out) {
+    out = EncodedString();
+    ResultCode rc = node.GetAttribute(name, out);
+    if (rc != RESULT_OK) return rc;
+    return out.IsEmpty() ? ERR_INVALID_PARAMETER : RESULT_OK;
+}
+
+// An optional text attribute; whatever the reader answers, `out` is the
+// attribute's text or empty.
+inline void ReadOptionalText(const ScriptNode& node, const char* name, EncodedString& out) {
+    out = EncodedString();
+    if (node.GetAttribute(name, out) != RESULT_OK) out = EncodedString();
+}
+
+// "os64", compared exactly: the element is meant for 64-bit Windows only.
+inline bool IsFor64BitOnly(const EncodedString& os) {
+    return os.WideString() == u"os64";
+}
+
+// Root, "\", SubKey, "\", ValueName: the "$[path]" of a description. An
+// empty value name leaves the path ending in "\".
+inline EncodedString DescribedPath(const EncodedString& root, const EncodedString& subKey,
+                                   const EncodedString& valueName) {
+    EncodedString path = root;
+    path.AppendWide(u"\\");
+    path.Append(subKey);
+    path.AppendWide(u"\\");
+    path.Append(valueName);
+    return path;
+}
+
+// The location of an element: a root named other than exactly one of the
+// five predefined keys is null, and the registry call then fails with the
+// invalid-handle error.
+inline RegistryLocation MakeLocation(const EncodedString& root, const EncodedString& subKey,
+                                     const EncodedString& valueName, int32_t key64) {
+    RegistryLocation location;
+    location.root = RegistryRootKey(root.WideString());
+    location.subKey = subKey.WideString();
+    location.valueName = valueName.WideString();
+    location.key64 = key64;
+    return location;
+}
+
+}  // namespace regaction
