@@ -65,6 +65,9 @@ bool PackageReader::Extract(const std::vector<PackageEntry>& entries, const std:
                             const std::u16string& destinationDir, size_t* failedIndex) const {
     if (!data_) return false;
     try {
+        // Entries of one directory follow each other: the directory made for
+        // one needs no second look for the next.
+        std::u16string madeDirectory;
         for (size_t i = 0; i < entries.size(); ++i) {
             const PackageEntry& entry = entries[i];
             if (!wantedPath.empty() && !EqualEntryPathsNoCase(entry.path, wantedPath)) continue;
@@ -76,7 +79,9 @@ bool PackageReader::Extract(const std::vector<PackageEntry>& entries, const std:
             // file without a dot anywhere in its path into a directory. A
             // drive root or a bare name needs nothing created.
             std::u16string directory = DirectoryPart(destination);
-            bool ok = directory.size() < 4 || CreateDirectoryTree(directory.c_str()) == RESULT_OK;
+            bool ok = directory.size() < 4 || directory == madeDirectory ||
+                      CreateDirectoryTree(directory.c_str()) == RESULT_OK;
+            if (ok) madeDirectory = directory;
             if (ok && !(entry.flags & PACKAGE_FLAG_DIRECTORY)) ok = WriteEntryFile(entry, destination);
             if (!ok && failedIndex) *failedIndex = i;
             if (!ok || !wantedPath.empty()) return ok;

@@ -2,7 +2,9 @@
 // Writes the entries of a package below DIR as the installer would, or only
 // the entry PATH (compared without regard to case; '/' may stand for '\').
 // FILE is a package or an installer built by `zpack build`.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -84,12 +86,23 @@ int CmdExtract(int argc, char** argv) {
         if (!reader.Extract(entries, wanted, destination, &failed) && failed == entries.size())
             return Fail(std::string("no entry '") + entry + "' in '" + file + "'");
     } else {
-        // One entry at a time, so that the pages of what has been written
-        // can be dropped again: memory stays small whatever the package's size.
-        for (size_t i = 0; i < entries.size() && failed == entries.size(); ++i) {
-            std::vector<PackageEntry> one(1, entries[i]);
-            if (!reader.Extract(one, u"", destination)) failed = i;
-            package.Release(source.fileOffset + entries[i].offset, entries[i].size);
+        // In batches of about 32 MB of file bytes, so that the pages of what
+        // has been written can be dropped again: memory stays small whatever
+        // the package's size.
+        const uint64_t kBatchBytes = 32u << 20;
+        for (size_t first = 0; first < entries.size() && failed == entries.size();) {
+            size_t last = first;
+            uint64_t low = UINT64_MAX, high = 0;
+            while (last < entries.size() && (high <= low || high - low < kBatchBytes)) {
+                low = std::min<uint64_t>(low, entries[last].offset);
+                high = std::max<uint64_t>(high, uint64_t(entries[last].offset) + entries[last].size);
+                ++last;
+            }
+            std::vector<PackageEntry> batch(entries.begin() + first, entries.begin() + last);
+            size_t failedInBatch = batch.size();
+            if (!reader.Extract(batch, u"", destination, &failedInBatch)) failed = first + failedInBatch;
+            if (high > low) package.Release(source.fileOffset + low, high - low);
+            first = last;
         }
     }
     if (failed < entries.size()) {
