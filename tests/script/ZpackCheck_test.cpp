@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -160,6 +161,37 @@ TEST_F(ZpackCheck, ChineseScripts) {
         EXPECT_NE(std::string::npos, r.out.find("ProductName = \xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C\n"))
             << r.out;
     }
+}
+
+// <AddRegister> elements that would write nothing or stop their list are
+// warnings: the installer accepts the script, so the check still passes.
+TEST_F(ZpackCheck, RegistryValueWarnings) {
+    std::string path = Write(std::string(kHead) + "<Config>\n" + kProduct +
+                             "<Action name=\"Insall\">\n"
+                             "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"reg_sz\" ValueData=\"a\"/>\n"
+                             "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueData=\"a\"/>\n"
+                             "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_BINARY\" ValueData=\"0A 0B\"/>\n"
+                             "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_BINARY\" ValueData=\"ABC\"/>\n"
+                             "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_BINARY\" ValueData=\"0a0B\"/>\n"
+                             "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_DWORD\" ValueData=\"12abc\"/>\n"
+                             "</Action></Config>\n");
+    Result r = Run({path});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("the installer would load this script")) << r.out;
+    const char* const expected[] = {
+        ":5:1: warning: AddRegister with unknown ValueType 'reg_sz' writes nothing",
+        ":6:1: warning: AddRegister without ValueType writes nothing",
+        ":7:1: warning: REG_BINARY ValueData '0A 0B' is not hexadecimal",
+        ":8:1: warning: REG_BINARY ValueData 'ABC' is not hexadecimal",
+    };
+    size_t at = 0;
+    for (const char* line : expected) {
+        size_t found = r.err.find(line, at);
+        EXPECT_NE(std::string::npos, found) << "'" << line << "' in:\n" << r.err;
+        if (found != std::string::npos) at = found;
+    }
+    // The good elements say nothing: four lines in all.
+    EXPECT_EQ(4, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
 }
 
 TEST_F(ZpackCheck, CommandLine) {

@@ -21,6 +21,7 @@
 #include "script/VariableTable.h"
 #include "script/XmlDocument.h"
 #include "sysutil/FileVersion.h"
+#include "sysutil/RegistryValueText.h"
 #include "text/CodePage.h"
 
 namespace {
@@ -76,6 +77,11 @@ public:
     // Reports one problem, at a line and column when they are known.
     void Report(int line, int column, const std::string& message) {
         ++problems_;
+        Print(line, column, message);
+    }
+
+    // Prints one line naming the script and the place.
+    void Print(int line, int column, const std::string& message) {
         if (line > 0 && column > 0)
             std::fprintf(stderr, "%s:%d:%d: %s\n", path_, line, column, message.c_str());
         else if (line > 0)
@@ -118,11 +124,20 @@ public:
         }
     }
 
+    // A warning: something the installer accepts but that does not do what
+    // its author most likely meant. It does not fail the check.
+    void WarnAt(XmlNode node, const std::string& message) {
+        int line = 0, column = 0;
+        if (node) XmlGetPosition(node, &line, &column);
+        Print(line, column, "warning: " + message);
+    }
+
     bool CheckLoad(ResultCode rc);
     bool CheckReferences();
     bool CheckChains();
     bool CheckResolve(ResultCode rc);
     void CheckProduct();
+    void CheckRegistryElements();
     void Dump();
 
 private:
@@ -356,6 +371,40 @@ void Checker::CheckProduct() {
     }
 }
 
+// <AddRegister> elements that write nothing or stop their list: a type the
+// installer does not know (it is matched exactly) and REG_BINARY data that
+// is not pairs of hexadecimal digits.
+void Checker::CheckRegistryElements() {
+    XmlNode config = nullptr;
+    XmlFindChild(script_.ResolvedDocument(), "Config", &config);
+    for (XmlNode section : ChildElements(config)) {
+        if (std::strcmp(NameOf(section), "Action")) continue;
+        for (XmlNode element : ChildElements(section)) {
+            if (std::strcmp(NameOf(element), "AddRegister")) continue;
+            const char* type = nullptr;
+            if (XmlGetAttribute(element, "ValueType", &type) != RESULT_OK || !type) {
+                WarnAt(element, "AddRegister without ValueType writes nothing: "
+                                "use REG_SZ, REG_DWORD or REG_BINARY");
+                continue;
+            }
+            const std::string typeText = type;
+            if (typeText != "REG_SZ" && typeText != "REG_DWORD" && typeText != "REG_BINARY") {
+                WarnAt(element, "AddRegister with unknown ValueType '" + Show(typeText) +
+                                    "' writes nothing: use REG_SZ, REG_DWORD or REG_BINARY, exactly");
+                continue;
+            }
+            const char* data = nullptr;
+            std::vector<uint8_t> bytes;
+            if (typeText == "REG_BINARY" && XmlGetAttribute(element, "ValueData", &data) == RESULT_OK &&
+                data && *data && RegistryBinaryFromHex(data, bytes) != RESULT_OK) {
+                WarnAt(element, "REG_BINARY ValueData '" + Show(data) +
+                                    "' is not hexadecimal (pairs of 0-9, A-F, no separators): "
+                                    "the action fails and nothing is written");
+            }
+        }
+    }
+}
+
 void PrintElement(const Checker& checker, XmlNode element, int depth) {
     std::string line(static_cast<size_t>(depth) * 2, ' ');
     line += checker.Show(NameOf(element));
@@ -451,6 +500,7 @@ int CmdCheck(int argc, char** argv) {
     if (!referencesOk || !chainsOk) return kExitError;
     if (!checker.CheckResolve(script.Resolve())) return kExitError;
     checker.CheckProduct();
+    checker.CheckRegistryElements();
 
     if (dump)
         checker.Dump();
