@@ -99,3 +99,40 @@ TEST_F(SystemFolderVariables, ProfileFoldersProgramAndLanguage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The system language as the harness chose it (tests/e2e/script_language_e2e.sh
+// runs this with Wine set to several locales); skipped in ordinary runs.
+TEST(SystemLanguage, AsTheSystemSaysIt) {
+    const char* expected = std::getenv("ZS_EXPECT_LANGUAGE");
+    if (!expected || !*expected) GTEST_SKIP() << "ZS_EXPECT_LANGUAGE not set";
+    int code = std::atoi(expected);
+    EXPECT_EQ(code, DetectLanguage());
+
+    SetupScript script;
+    std::string text = Script(
+        "<CustomString><IDS_T><zh_cn>cn</zh_cn><zh_tw>tw</zh_tw><en_us>en</en_us></IDS_T></CustomString>"
+        "<ActionDescString><File><zh_cn>fcn</zh_cn><zh_tw>ftw</zh_tw><en_us>fen</en_us></File>"
+        "</ActionDescString>");
+    ASSERT_EQ(0u, script.LoadFromMemory(text.data(), text.size()));
+    EXPECT_EQ(code, script.Language());
+    // On a Chinese system the extraction directory may carry Chinese
+    // characters in the ANSI code page; they arrive in the script's own.
+    bool chinese = GetACP() == 936;
+    const char* dir = chinese ? "C:\\\xD6\xD0\xCE\xC4\\" : "C:\\Temp\\P\\";
+    ASSERT_TRUE(script.SetFolderVariables(dir));
+    ASSERT_EQ(0u, script.Resolve());
+    EXPECT_EQ(std::to_string(code), ValueOf(script, "language"));
+    EXPECT_EQ(code == 0 ? "cn" : code == 2 ? "tw" : "en", ValueOf(script, "IDS_T"));
+    EXPECT_EQ(chinese ? "C:\\\xE4\xB8\xAD\xE6\x96\x87\\" : "C:\\Temp\\P\\", ValueOf(script, "srcroot"));
+
+    auto descriptions = script.FindSection("ActionDescString", nullptr);
+    ASSERT_NE(nullptr, descriptions);
+    EncodedString description = EncodedString::FromWide(u"none", 65001);
+    descriptions->FindChild("File")->GetLocalizedText(description);
+    const char* want = code == 1 ? "fen" : code == 2 ? "ftw" : (code >= 4 ? "none" : "fcn");
+    EXPECT_EQ(want, Utf8(description));
+}
+
+}  // namespace
