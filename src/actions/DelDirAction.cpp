@@ -20,7 +20,9 @@ ResultCode DelDirAction::ParseAttributes() {
 
 ResultCode DelDirAction::Describe(ScriptNode* descriptions, const SetupContext& context,
                                   EncodedString& out) {
-    ResultCode rc = DescribeFromTemplate(descriptions, "DelDir", out, {{u"$[src]", source_}});
+    ResultCode rc = Parse(0);
+    if (rc != RESULT_OK) return rc;
+    rc = DescribeFromTemplate(descriptions, "DelDir", out, {{u"$[src]", source_}});
     if (rc != RESULT_OK) return rc;
     if (checkIsEmpty_) out.AppendWide(u" CheckIsEmpty=\"True\"");
     return RESULT_OK;

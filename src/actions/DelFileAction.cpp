@@ -17,7 +17,9 @@ ResultCode DelFileAction::ParseAttributes() {
 
 ResultCode DelFileAction::Describe(ScriptNode* descriptions, const SetupContext& context,
                                    EncodedString& out) {
-    ResultCode rc = DescribeFromTemplate(descriptions, "DelFile", out, {{u"$[src]", source_}});
+    ResultCode rc = Parse(0);
+    if (rc != RESULT_OK) return rc;
+    rc = DescribeFromTemplate(descriptions, "DelFile", out, {{u"$[src]", source_}});
     if (rc != RESULT_OK) return rc;
     if (unregister_) out.AppendWide(u" UnRegister=\"True\"");
     return RESULT_OK;

@@ -28,7 +28,9 @@ ResultCode FileAction::ParseAttributes() {
 
 ResultCode FileAction::Describe(ScriptNode* descriptions, const SetupContext& context,
                                 EncodedString& out) {
-    ResultCode rc = DescribeFromTemplate(descriptions, "File", out,
+    ResultCode rc = Parse(0);
+    if (rc != RESULT_OK) return rc;
+    rc = DescribeFromTemplate(descriptions, "File", out,
                                          {{u"$[src]", source_}, {u"$[dest]", destination_}});
     if (rc != RESULT_OK) return rc;
     if (register_) out.AppendWide(u"Register=\"True\"");

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ControllerTest.h"
+#include "sysutil/RegistryOps.h"
+
+using namespace ctltest;
+
+namespace ctltest {
+SeamLog& Seams() {
+    static SeamLog log;
+    return log;
+}
+}  // namespace ctltest
+
+namespace {
+
+const char16_t kScriptPath[] = u"\\PackageFiles\\SetupScript.xml";
+
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Seams() = SeamLog();
+        UseTestSeams(controller);
+        controller.SetRunMode(RUN_MODE_INSTALL);
+    }
+    void TearDown() override {
+        controller.SetRunMode(RUN_MODE_INSTALL);
+        controller.Cleanup();
+    }
+
+    int Prepare(const std::string& script, int selector = 0,
+                std::map<std::string, std::string> files = {}) {
+        files["PackageFiles/SetupScript.xml"] = script;
+        const std::string package = BuildPackage(files);
+        EXPECT_FALSE(package.empty());
+        return controller.PrepareSetupFromData(reinterpret_cast<const uint8_t*>(package.data()),
+                                               package.size(), kScriptPath, selector);
+    }
+    std::string PackageDir() {
+        EncodedString dir;
+        EXPECT_EQ(1, controller.GetPackageDir(dir));
+        return Utf8(dir);
+    }
+
+    SetupController controller;
+};
+
+TEST_F(ControllerTest, PreparesFromAPackage) {
+    const std::string script =
+        ScriptText(ProductInfo("6,2,3,11"), "<CustomString><IDS_BTN_INSTALL><en_us>Install $(ProductName)"
+                                            "</en_us></IDS_BTN_INSTALL></CustomString>");
+    ASSERT_EQ(1, Prepare(script, 0, {{"PackageFiles/ProgramFiles/App/a.txt", "alpha"}}));
+
+    // A fresh directory under the temporary directory, named with eight
+    // upper-case digits of a number rand() can give.
+    const std::string dir = PackageDir();
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring t(temp);
+    EXPECT_EQ(0u, dir.find(U8(std::u16string(t.begin(), t.end())))) << dir;
+    EXPECT_TRUE(std::regex_search(dir, std::regex("\\\\ZerpaneV2Package_0000[0-7][0-9A-F]{3}\\\\$")))
+        << dir;
+    EXPECT_EQ("alpha", Read(dir + "PackageFiles\\ProgramFiles\\App\\a.txt"));
+    EXPECT_EQ(script, Read(dir + "PackageFiles\\SetupScript.xml"));
+
+    const SetupContext& context = controller.Context();
+    EXPECT_EQ("{ZS-TEST-PRODUCT}", Utf8(context.productCode));
+    EXPECT_EQ("Hello", Utf8(context.productName));
+    EXPECT_EQ("Pelmora", Utf8(context.publisher));
+    EXPECT_EQ(6u, context.version.major);
+    EXPECT_EQ(2u, context.version.minor);
+    EXPECT_EQ(3u, context.version.build);
+    EXPECT_EQ(11u, context.version.revision);
+    // Variables resolved, the package directory as the source root.
+    EXPECT_EQ(dir + "App", Utf8(context.installDir));
+
+    EncodedString text = EncodedString::FromWide(u"untouched", 65001);
+    EXPECT_EQ(1, controller.GetText(EncodedString::FromWide(u"IDS_BTN_INSTALL", 65001), text));
+    EXPECT_EQ("Install Hello", Utf8(text));
+    EXPECT_EQ(0, controller.GetText(EncodedString::FromWide(u"IDS_MISSING", 65001), text));
+    EXPECT_EQ("Install Hello", Utf8(text));
+
+    // The clean-up removes the directory with everything in it.
+    controller.Cleanup();
+    EXPECT_FALSE(Exists(dir));
+    EXPECT_EQ(0, Seams().selfDeletes);
+}
+
+TEST_F(ControllerTest, SelectorOneExtractsOnlyTheScript) {
+    ASSERT_EQ(1, Prepare(ScriptText(ProductInfo(), ""), 1, {{"PackageFiles/other.txt", "x"}}));
+    EXPECT_TRUE(Exists(PackageDir() + "PackageFiles\\SetupScript.xml"));
+    EXPECT_FALSE(Exists(PackageDir() + "PackageFiles\\other.txt"));
+}
+
+TEST_F(ControllerTest, ScriptsThatCannotBePrepared) {
+    struct Case {
+        const char* what;
+        std::string script;
+    } cases[] = {
+        {"no InstallDir", ScriptText(ProductInfo("6.2.3.11", ""), "")},
+        {"three-part version", ScriptText(ProductInfo("6.2.3"), "")},
+        {"no Publisher",
+         ScriptText("<ProductCode>P</ProductCode><ProductName>N</ProductName><Version>1.0.0.0</Version>"
+                    "<InstallDir>C:\\A</InstallDir>",
+                    "")},
+        {"undefined variable", ScriptText(ProductInfo("6.2.3.11", "<InstallDir>$(Nowhere)</InstallDir>"), "")},
+        {"not XML", "<?xml version=\"1.0\" encoding=\"utf-8\"?><Config>"},
+    };
+    for (const Case& c : cases) {
+        SetupController other;
+        UseTestSeams(other);
+        const std::string package = BuildPackage({{"PackageFiles/SetupScript.xml", c.script}});
+        EXPECT_EQ(0, other.PrepareSetupFromData(reinterpret_cast<const uint8_t*>(package.data()),
+                                                package.size(), kScriptPath, 0))
+            << c.what;
+        // Extracted all the same; the clean-up takes it away.
+        EncodedString dir;
+        other.GetPackageDir(dir);
+        EXPECT_TRUE(Exists(Utf8(dir) + "PackageFiles\\SetupScript.xml")) << c.what;
+        other.Cleanup();
+        EXPECT_FALSE(Exists(Utf8(dir))) << c.what;
+    }
+
+    // A version that does not parse leaves 0.0.0.0.
+    EXPECT_EQ(0, Prepare(ScriptText(ProductInfo("1.2.x.4"), "")));
+    EXPECT_EQ(0u, controller.Context().version.major);
+
+    SetupController empty;
+    UseTestSeams(empty);
+    EXPECT_EQ(0, empty.PrepareSetupFromData(nullptr, 0, kScriptPath, 0));
+    EXPECT_EQ(0, empty.PrepareSetupFromData(nullptr, 0, u"", 0));
+    EXPECT_EQ(0, empty.PrepareSetupFromData(nullptr, 0, nullptr, 0));
+    empty.Cleanup();
+}
+
+// ---- temporary names -------------------------------------------------------
+
+std::vector<uint32_t> g_draws;
+size_t g_drawIndex = 0;
+uint32_t NextDraw() {
+    return g_draws[g_drawIndex < g_draws.size() ? g_drawIndex++ : g_draws.size() - 1];
+}
+
+TEST(TemporaryNames, TakenNamesAreDrawnAgain) {
+    TempDir dir;
+    const std::string base = dir.Path();
+    ASSERT_TRUE(CreateDirectoryW(W(base + "ZerpaneV2Package_00000010").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(base + "ZerpaneV2Package_00000011", "a file"));
+    g_draws = {0x10, 0x11, 0x10, 0x13};
+    g_drawIndex = 0;
+    std::u16string created;
+    ASSERT_EQ(0u, CreateFreshPackageDir(U16(base), NextDraw, created));
+    EXPECT_EQ(base + "ZerpaneV2Package_00000013\\", U8(created));
+    EXPECT_TRUE(Exists(U8(created)));
+    EXPECT_EQ(4u, g_drawIndex);
+
+    // The same for the uninstaller copy: a file and a directory are both
+    // taken; the free name is claimed with an empty file.
+    ASSERT_TRUE(WriteFileBytes(base + "Uninstallation_00000001.exe", "other"));
+    ASSERT_TRUE(CreateDirectoryW(W(base + "Uninstallation_00000002.exe").c_str(), nullptr));
+    g_draws = {1, 2, 1, 3};
+    g_drawIndex = 0;
+    std::u16string reserved;
+    ASSERT_EQ(0u, ReserveUninstallerCopyName(U16(base), NextDraw, reserved));
+    EXPECT_EQ(base + "Uninstallation_00000003.exe", U8(reserved));
+    EXPECT_EQ("", Read(U8(reserved)));
+    EXPECT_EQ("other", Read(base + "Uninstallation_00000001.exe"));
+
+    // A temporary directory that cannot be made is an error, not a spin.
+    g_draws = {5};
+    EXPECT_NE(0u, ReserveUninstallerCopyName(U16(base + "no\\such\\"), NextDraw, reserved));
+}
+
+TEST_F(ControllerTest, PackageDirectoryIsNeverOneThatExists) {
+    // Two installers in the same second draw the same numbers; the second
+    // one must not take over the first one's directory.
+    g_draws = {0x20, 0x20, 0x21};
+    g_drawIndex = 0;
+    ControllerSeams seams;
+    seams.drawNumber = NextDraw;
+    seams.isAdministrator = [] { return 1; };
+    controller.SetSeams(seams);
+    SetupController second;
+    second.SetSeams(seams);
+    second.SetRunMode(RUN_MODE_INSTALL);
+
+    const std::string package =
+        BuildPackage({{"PackageFiles/SetupScript.xml", ScriptText(ProductInfo(), "")}});
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(package.data());
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring t(temp);
+    const std::string tempDir = U8(std::u16string(t.begin(), t.end()));
+    // Whatever an earlier run left under these names is not ours to reuse.
+    const bool firstFree = !Exists(tempDir + "ZerpaneV2Package_00000020");
+    const bool secondFree = !Exists(tempDir + "ZerpaneV2Package_00000021");
+    if (!firstFree || !secondFree) GTEST_SKIP() << "names taken by an earlier run";
+
+    ASSERT_EQ(1, controller.PrepareSetupFromData(bytes, package.size(), kScriptPath, 0));
+    ASSERT_EQ(1, second.PrepareSetupFromData(bytes, package.size(), kScriptPath, 0));
+    EncodedString one, two;
+    controller.GetPackageDir(one);
+    second.GetPackageDir(two);
+    EXPECT_EQ(tempDir + "ZerpaneV2Package_00000020\\", Utf8(one));
+    EXPECT_EQ(tempDir + "ZerpaneV2Package_00000021\\", Utf8(two));
+    second.Cleanup();
+    EXPECT_TRUE(Exists(Utf8(one) + "PackageFiles\\SetupScript.xml"));
+}
+
+// ---- installed version -----------------------------------------------------
+
+class InstalledVersionTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        productCode = u"{ZS-TEST-" + U16(std::to_string(GetCurrentProcessId())) + u"}";
+        controller.Context().productCode.AssignWide(productCode);
+        controller.Context().version = FileVersion{6, 2, 3, 11};
+        location.root = HKEY_LOCAL_MACHINE;
+        location.subKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + productCode;
+        location.valueName = u"DisplayVersion";
+        location.key64 = 0;
+    }
+    void TearDown() override {
+        DeleteRegistryTree(&location);
+        ControllerTest::TearDown();
+    }
+
+    std::u16string productCode;
+    RegistryLocation location;
+};
+
+TEST_F(InstalledVersionTest, StatesFromTheUninstallEntry) {
+    const InstallState untouched = static_cast<InstallState>(77);
+    InstallState state = untouched;
+    ASSERT_EQ(1, controller.CheckInstalledVersion(&state));
+    EXPECT_EQ(INSTALL_STATE_NOT_INSTALLED, state);
+
+    // The key without the value is not installed either.
+    RegistryLocation other = location;
+    other.valueName = u"DisplayName";
+    ASSERT_EQ(0u, WriteRegistryString(&other, u"Hello"));
+    state = untouched;
+    ASSERT_EQ(1, controller.CheckInstalledVersion(&state));
+    EXPECT_EQ(INSTALL_STATE_NOT_INSTALLED, state);
+
+    struct Case {
+        const char16_t* displayVersion;
+        InstallState state;
+    } cases[] = {
+        {u"6.2.3.12", INSTALL_STATE_NEWER},
+        {u"6.2.3.11", INSTALL_STATE_SAME},
+        {u"6.2.2.0", INSTALL_STATE_OLDER},
+        {u"six", INSTALL_STATE_OLDER},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(0u, WriteRegistryString(&location, c.displayVersion));
+        state = untouched;
+        ASSERT_EQ(1, controller.CheckInstalledVersion(&state)) << U8(c.displayVersion);
+        EXPECT_EQ(c.state, state) << U8(c.displayVersion);
+    }
+    controller.Context().version = FileVersion();
+    ASSERT_EQ(1, controller.CheckInstalledVersion(&state));
+    EXPECT_EQ(INSTALL_STATE_SAME, state);
+}
+
+TEST_F(InstalledVersionTest, UnreadableEntriesLeaveTheStateAlone) {
+    // Stored with its NUL, 126 characters (254 bytes) fit the 128-character
+    // buffer, which the reading counts one character more than the data;
+    // 127 do not.
+    ASSERT_EQ(0u, WriteRegistryString(&location, std::u16string(126, u'1')));
+    InstallState state = static_cast<InstallState>(77);
+    EXPECT_EQ(1, controller.CheckInstalledVersion(&state));
+    EXPECT_EQ(INSTALL_STATE_OLDER, state);
+
+    ASSERT_EQ(0u, WriteRegistryString(&location, std::u16string(127, u'1')));
+    state = static_cast<InstallState>(77);
+    EXPECT_EQ(0, controller.CheckInstalledVersion(&state));
+    EXPECT_EQ(77, state);
+
+    controller.Context().productCode = EncodedString();
+    EXPECT_EQ(0, controller.CheckInstalledVersion(&state));
+    EXPECT_EQ(77, state);
+}
+
+// ---- single instance, clean-up, singleton ---------------------------------
+
+TEST_F(ControllerTest, OneInstancePerProduct) {
+    controller.Context().productCode.AssignWide(u"{ZS-TEST-MUTEX}");
+    ASSERT_EQ(1, controller.AcquireInstance(nullptr));
+    EXPECT_NE(nullptr, controller.MutexHandle());
+
+    SetupController second;
+    UseTestSeams(second);
+    EXPECT_EQ(0, second.AcquireInstance("{ZS-TEST-MUTEX}"));
+    EXPECT_EQ(nullptr, second.MutexHandle());
+    EXPECT_EQ(1, second.AcquireInstance("{ZS-TEST-OTHER}"));
+
+    // The clean-up lets the product go; another instance may then start.
+    controller.Cleanup();
+    EXPECT_EQ(nullptr, controller.MutexHandle());
+    SetupController third;
+    UseTestSeams(third);
+    EXPECT_EQ(1, third.AcquireInstance(""));
+    // An empty key is the product code: third's is empty, ours is not.
+    EXPECT_EQ(1, controller.AcquireInstance(""));
+    third.Cleanup();
+    second.Cleanup();
+}
+
+TEST_F(ControllerTest, CleanupDeletesTheCopyOnlyWhenUninstalling) {
+    controller.Cleanup();
+    EXPECT_EQ(0, Seams().selfDeletes);
+    controller.SetRunMode(RUN_MODE_UNINSTALL);
+    EXPECT_EQ(RUN_MODE_UNINSTALL, controller.Context().mode);
+    controller.Cleanup();
+    controller.Cleanup();
+    EXPECT_EQ(2, Seams().selfDeletes);
+}
+
+TEST(ControllerInstance, ConcurrentFirstCallsMakeOneController) {
+    std::atomic<SetupController*> seen[8];
+    std::vector<std::thread> threads;
+    for (auto& slot : seen) {
+        threads.emplace_back([&slot] { slot = SetupController::Instance(); });
+    }
+    for (auto& thread : threads) thread.join();
+    SetupController* first = SetupController::Instance();
+    ASSERT_NE(nullptr, first);
+    for (auto& slot : seen) EXPECT_EQ(first, slot.load());
+}
+
+}  // namespace
