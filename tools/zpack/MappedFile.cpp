@@ -39,11 +39,31 @@ bool MappedFile::Open(const std::string& path, std::string& error) {
     return ok;
 }
 
-void MappedFile::Release(size_t offset, size_t size) {
-    if (!data_ || offset >= size_ || size == 0) return;
+// The page-aligned part of the mapping that covers [offset, offset + size).
+static bool PageRange(uint8_t* data, size_t mapped, size_t offset, size_t size, uint8_t*& start,
+                      size_t& length) {
+    if (!data || offset >= mapped || size == 0) return false;
     size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     size_t first = offset / page * page;
-    size_t end = offset + size > size_ ? size_ : offset + size;
+    size_t end = offset + size > mapped ? mapped : offset + size;
     size_t last = (end + page - 1) / page * page;
-    if (last > first) madvise(data_ + first, last - first, MADV_DONTNEED);
+    start = data + first;
+    length = last - first;
+    return length > 0;
+}
+
+void MappedFile::Release(size_t offset, size_t size) {
+    uint8_t* start = nullptr;
+    size_t length = 0;
+    if (PageRange(data_, size_, offset, size, start, length)) madvise(start, length, MADV_DONTNEED);
+}
+
+void MappedFile::Prefetch(size_t offset, size_t size) {
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22
+#endif
+    uint8_t* start = nullptr;
+    size_t length = 0;
+    if (!PageRange(data_, size_, offset, size, start, length)) return;
+    if (madvise(start, length, MADV_POPULATE_READ) != 0) madvise(start, length, MADV_WILLNEED);
 }

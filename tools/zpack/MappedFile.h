@@ -21,6 +21,10 @@ public:
     // pages are read again if touched later.
     void Release(size_t offset, size_t size);
 
+    // Maps the pages of a range that is about to be read in one go, instead
+    // of one fault at a time (where the system can; otherwise only a hint).
+    void Prefetch(size_t offset, size_t size);
+
     const uint8_t* Data() const { return data_; }
     size_t Size() const { return size_; }
 

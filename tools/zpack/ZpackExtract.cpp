@@ -98,6 +98,7 @@ int CmdExtract(int argc, char** argv) {
                 high = std::max<uint64_t>(high, uint64_t(entries[last].offset) + entries[last].size);
                 ++last;
             }
+            if (high > low) package.Prefetch(source.fileOffset + low, high - low);
             std::vector<PackageEntry> batch(entries.begin() + first, entries.begin() + last);
             size_t failedInBatch = batch.size();
             if (!reader.Extract(batch, u"", destination, &failedInBatch)) failed = first + failedInBatch;
