@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ControllerTest.h"
+#include "sysutil/Handles.h"
 #include "sysutil/RegistryOps.h"
 
 using namespace ctltest;
@@ -334,6 +335,49 @@ TEST(ControllerInstance, ConcurrentFirstCallsMakeOneController) {
     SetupController* first = SetupController::Instance();
     ASSERT_NE(nullptr, first);
     for (auto& slot : seen) EXPECT_EQ(first, slot.load());
+}
+
+}  // namespace
+
+namespace {
+
+// The temporary uninstaller copy deletes itself: a copy of this test
+// program plays the copy, asks for its deletion and ends.
+TEST(SelfDelete, TheRunningCopyIsGoneAfterItEnds) {
+    if (GetEnvironmentVariableW(L"ZS_SELF_DELETE_CHILD", nullptr, 0) != 0) {
+        SetupController copy;
+        EXPECT_EQ(1, copy.SelfDelete());
+        return;
+    }
+    TempDir dir;
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_NE(0u, GetModuleFileNameW(nullptr, self, MAX_PATH));
+    const std::wstring copyPath = W(dir.Path()) + L"Uninstallation_0000ABCD.exe";
+    ASSERT_TRUE(CopyFileW(self, copyPath.c_str(), FALSE));
+
+    std::wstring command = L"\"" + copyPath + L"\" --gtest_filter=SelfDelete.*";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    SetEnvironmentVariableW(L"ZS_SELF_DELETE_CHILD", L"1");
+    const BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                        nullptr, &startup, &info);
+    SetEnvironmentVariableW(L"ZS_SELF_DELETE_CHILD", nullptr);
+    ASSERT_TRUE(started);
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Get(), 60000));
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.Get(), &exitCode);
+    EXPECT_EQ(0u, exitCode);
+
+    // The command interpreter runs once the copy has ended.
+    const DWORD start = GetTickCount();
+    while (GetFileAttributesW(copyPath.c_str()) != INVALID_FILE_ATTRIBUTES &&
+           GetTickCount() - start < 20000) {
+        Sleep(100);
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(copyPath.c_str()));
 }
 
 }  // namespace
