@@ -102,7 +102,7 @@ BOOL SetupDialog::OnInitDialog() {
     progress_.Attach(Item(IDC_PROGRESS_BAR));
 
     SetupController* controller = Controller();
-    if (!controller->PrepareSetup(SETUP_PACKAGE_RESOURCE_ID, SETUP_SCRIPT_PATH, 0)) {
+    if (!PrepareController(*controller)) {
         EndCancelled(SetupEnd::PreparationFailed);
         return FALSE;
     }
@@ -166,6 +166,10 @@ BOOL SetupDialog::OnInitDialog() {
         return FALSE;
     }
     return TRUE;
+}
+
+int SetupDialog::PrepareController(SetupController& controller) {
+    return controller.PrepareSetup(SETUP_PACKAGE_RESOURCE_ID, SETUP_SCRIPT_PATH, 0);
 }
 
 bool SetupDialog::OnCommand(WORD id, WORD code, HWND control) {

@@ -62,6 +62,11 @@ protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
     bool PreTranslateMessage(MSG& msg) override;
 
+    // Extracts the package and loads its script: the package resource of
+    // this executable. Tests give the controller a package of their own.
+    // 1 when the controller is ready.
+    virtual int PrepareController(SetupController& controller);
+
 private:
     void OnStartClicked();
     void OnCancelClicked();

@@ -1,0 +1,470 @@
+// The wizard run for real on this thread, driven from a second thread as a
+// person would drive it: texts by key, Install/Uninstall, the result page,
+// Finish, Cancel, Enter and Escape, the instance and version boxes, and a
+// silent run. Each test gives the controller a package made here.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "WizardDriver.h"
+#include "app/ExitCode.h"
+#include "app/SetupController.h"
+#include "app/SetupDialog.h"
+#include "package/PackageWriter.h"
+#include "res/SetupResources.h"
+#include "sysutil/RegistryOps.h"
+
+namespace {
+
+const char kProductCode[] = "{7D1E3C55-0B5A-4E0C-9A51-3F7C2B8E6A10}";
+const char16_t kUninstallKey[] =
+    u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7D1E3C55-0B5A-4E0C-9A51-3F7C2B8E6A10}";
+
+class VectorSink : public PackageSink {
+public:
+    bool Write(const void* data, size_t size) override {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+};
+
+std::string Text(const char* key, const std::string& value) {
+    return std::string("<") + key + "><zh_cn>" + value + "</zh_cn><zh_tw>" + value + "</zh_tw><en_us>" +
+           value + "</en_us></" + key + ">\n";
+}
+
+struct ScriptOptions {
+    bool finishText = true;
+    std::string installList;    // children of "Insall"
+    std::string uninstallList;  // children of "Uninstall"
+};
+
+std::string MakeScript(const ScriptOptions& options) {
+    std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Config name=\"t\">\n<SetupInfo>";
+    s += std::string("<ProductCode>") + kProductCode + "</ProductCode>";
+    s += "<ProductName>Wizard Test</ProductName><Publisher>Tests</Publisher>"
+         "<Version>2.0.0.0</Version><InstallDir>C:\\WizardTest</InstallDir></SetupInfo>\n<CustomString>\n";
+    s += Text("IDS_MAIN_UI_INSTALL_TITLE", "Install title");
+    s += Text("IDS_MAIN_UI_UNINSTALL_TITLE", "Uninstall title");
+    s += Text("IDS_WELCOME_INSTALL", "Welcome install");
+    s += Text("IDS_WELCOME_UNINSTALL", "Welcome uninstall");
+    s += Text("IDS_TIP_INSTALLING_PRODUCT", "Installing");
+    s += Text("IDS_TIP_UNINSTALLING_PRODUCT", "Uninstalling");
+    s += Text("IDS_INSTALL_OK", "Install ok");
+    s += Text("IDS_INSTALL_FAILED", "Install failed");
+    s += Text("IDS_UNINSTALL_OK", "Uninstall ok");
+    s += Text("IDS_UNINSTALL_FAILED", "Uninstall failed");
+    s += Text("IDS_BTN_INSTALL", "Go");
+    s += Text("IDS_BTN_UNINSTALL", "Remove");
+    s += Text("IDS_BTN_CANCEL", "Stop");
+    if (options.finishText) s += Text("IDS_BTN_FININSH", "Done");
+    s += Text("IDS_INSTANCE_EXISTED", "Already running");
+    s += Text("IDS_INSTAL_HIGHER_WARNING", "Newer installed");
+    s += "</CustomString>\n<ActionDescString>\n";
+    s += Text("DelFile", "Removing $[src]");
+    s += Text("File", "Copying $[src]");
+    s += "</ActionDescString>\n";
+    s += "<Action name=\"Insall\">" + options.installList + "</Action>\n";
+    s += "<Action name=\"Install Finish\"></Action>\n";
+    s += "<Action name=\"Uninstall\">" + options.uninstallList + "</Action>\n";
+    s += "<Action name=\"Uninstall Finish\"></Action>\n</Config>\n";
+    return s;
+}
+
+std::vector<uint8_t> MakePackage(const std::string& script) {
+    VectorSink sink;
+    PackageWriter writer(sink, GetACP());
+    EXPECT_EQ(writer.BeginDirectory(u"PackageFiles"), RESULT_OK);
+    EXPECT_EQ(writer.BeginFile(u"SetupScript.xml"), RESULT_OK);
+    EXPECT_EQ(writer.WriteFileData(script.data(), script.size()), RESULT_OK);
+    EXPECT_EQ(writer.EndFile(), RESULT_OK);
+    EXPECT_EQ(writer.EndDirectory(), RESULT_OK);
+    EXPECT_EQ(writer.Finish(), RESULT_OK);
+    return sink.bytes;
+}
+
+// The wizard with a package of the test's own instead of the executable's
+// package resource.
+class TestWizard : public SetupDialog {
+public:
+    TestWizard(SetupController* controller, std::vector<uint8_t> package)
+        : SetupDialog(GetModuleHandleW(nullptr), controller), package_(std::move(package)) {}
+
+protected:
+    int PrepareController(SetupController& controller) override {
+        return controller.PrepareSetupFromData(package_.data(), package_.size(), SETUP_SCRIPT_PATH, 0);
+    }
+
+private:
+    std::vector<uint8_t> package_;
+};
+
+// What the driver saw, checked on the test's thread afterwards.
+struct Seen {
+    std::vector<std::string> failures;
+    void Check(bool condition, const std::string& what) {
+        if (!condition) failures.push_back(what);
+    }
+};
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// The product's uninstall entry as the installer reads it.
+RegistryLocation UninstallEntry() {
+    RegistryLocation location;
+    location.root = HKEY_LOCAL_MACHINE;
+    location.subKey = kUninstallKey;
+    location.valueName = u"DisplayVersion";
+    location.key64 = 0;
+    return location;
+}
+
+void WriteInstalledVersion(const char16_t* version) {
+    RegistryLocation location = UninstallEntry();
+    ASSERT_EQ(WriteRegistryString(&location, version), 0u);
+}
+
+// In uninstall mode the clean-up would have the command interpreter delete
+// the running executable: the test executable must stay.
+int NoSelfDelete() { return 0; }
+
+void KeepExecutable(SetupController& controller) {
+    ControllerSeams seams;
+    seams.selfDelete = NoSelfDelete;
+    controller.SetSeams(seams);
+}
+
+class SetupDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&controls);
+        RegistryLocation location = UninstallEntry();
+        DeleteRegistryTree(&location);
+    }
+    void TearDown() override {
+        RegistryLocation location = UninstallEntry();
+        DeleteRegistryTree(&location);
+    }
+
+    // Runs the wizard on this thread while `drive` works it from another;
+    // gives the wizard's outcome. A driver that gets stuck ends the wizard.
+    SetupOutcome RunWizard(SetupController& controller, const ScriptOptions& options,
+                           const std::function<void(WizardDriver&, Seen&)>& drive, Seen& seen) {
+        TestWizard wizard(&controller, MakePackage(MakeScript(options)));
+        WizardDriver driver(GetCurrentThreadId());
+        std::atomic<bool> done{false};
+        std::thread driverThread([&] {
+            drive(driver, seen);
+            // Give the wizard time to end by itself, then stop it.
+            if (!driver.WaitUntil([&] { return done.load(); }, 30000)) {
+                seen.failures.push_back("the wizard did not end");
+                driver.Abort();
+            }
+        });
+        wizard.Run();
+        done = true;
+        driverThread.join();
+        return wizard.Outcome();
+    }
+
+    static void Report(const Seen& seen) {
+        for (const std::string& failure : seen.failures) ADD_FAILURE() << failure;
+    }
+};
+
+TEST_F(SetupDialogTest, InstallRunsToTheResultPageAndFinishEndsIt) {
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    ScriptOptions options;
+    options.installList = "<DelFile Src=\"C:\\WizardTestNothing\\none.txt\"/>";
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, options, [](WizardDriver& d, Seen& s) {
+        HWND w = d.WaitForWizard(20000);
+        s.Check(w != nullptr, "no wizard");
+        if (!w) return;
+        s.Check(d.Text(w) == L"Install title", "caption " + Narrow(d.Text(w)));
+        s.Check(d.ItemText(w, IDC_MESSAGE_TEXT) == L"Welcome install", "welcome");
+        s.Check(d.ItemText(w, IDC_INSTALL_BUTTON) == L"Go", "install button");
+        s.Check(d.ItemText(w, IDC_UNINSTALL_BUTTON) == L"Remove", "uninstall button");
+        s.Check(d.ItemText(w, IDC_CANCEL_BUTTON) == L"Stop", "cancel button");
+        s.Check(d.ItemText(w, IDC_FINISH_BUTTON) == L"Done", "finish button");
+        s.Check(d.ItemVisible(w, IDC_INSTALL_BUTTON) && !d.ItemVisible(w, IDC_UNINSTALL_BUTTON),
+                "install look");
+        s.Check(d.ItemVisible(w, IDC_CANCEL_BUTTON) && !d.ItemVisible(w, IDC_FINISH_BUTTON), "cancel shown");
+        s.Check(!d.ItemVisible(w, IDC_PROGRESS_BAR), "bar hidden before the run");
+
+        d.Click(w, IDC_INSTALL_BUTTON);
+        bool finished = d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, 20000);
+        s.Check(finished, "no Finish button");
+        s.Check(d.ItemText(w, IDC_MESSAGE_TEXT) == L"Install ok",
+                "result " + Narrow(d.ItemText(w, IDC_MESSAGE_TEXT)));
+        s.Check(!d.ItemVisible(w, IDC_INSTALL_BUTTON) && !d.ItemVisible(w, IDC_CANCEL_BUTTON),
+                "start and cancel hidden");
+        s.Check(d.ItemVisible(w, IDC_PROGRESS_BAR), "bar shown");
+        s.Check(SendMessageW(GetDlgItem(w, IDC_PROGRESS_BAR), PBM_GETPOS, 0, 0) == 100, "bar full");
+        s.Check(g_runState == RUN_STATE_FINISHED || g_runState == RUN_STATE_RUNNING, "state");
+        d.Click(w, IDC_FINISH_BUTTON);
+    }, seen);
+    Report(seen);
+    EXPECT_EQ(outcome.end, SetupEnd::RunEnded);
+    EXPECT_TRUE(outcome.runOk);
+    EXPECT_EQ(ExitCodeOf(outcome), 0u);
+    EXPECT_EQ(g_runState.load(), RUN_STATE_FINISHED);
+    // Finish cleaned up: the package directory is gone.
+    EXPECT_EQ(GetFileAttributesW(reinterpret_cast<const wchar_t*>(controller.Context().packageDir.Wide())),
+              INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(SetupDialogTest, FailingActionShowsTheFailedText) {
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    ScriptOptions options;
+    // An element that is no action kind ends the list.
+    options.installList = "<NoSuchAction/><DelFile Src=\"C:\\WizardTestNothing\\none.txt\"/>";
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, options, [](WizardDriver& d, Seen& s) {
+        HWND w = d.WaitForWizard(20000);
+        s.Check(w != nullptr, "no wizard");
+        if (!w) return;
+        d.Click(w, IDC_INSTALL_BUTTON);
+        s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, 20000), "no Finish");
+        s.Check(d.ItemText(w, IDC_MESSAGE_TEXT) == L"Install failed",
+                "result " + Narrow(d.ItemText(w, IDC_MESSAGE_TEXT)));
+        d.Click(w, IDC_FINISH_BUTTON);
+    }, seen);
+    Report(seen);
+    EXPECT_EQ(outcome.end, SetupEnd::RunEnded);
+    EXPECT_FALSE(outcome.runOk);
+    EXPECT_EQ(ExitCodeOf(outcome), 1603u);
+}
+
+TEST_F(SetupDialogTest, UninstallLook) {
+    SetupController controller;
+    KeepExecutable(controller);
+    controller.SetRunMode(RUN_MODE_UNINSTALL);
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
+        HWND w = d.WaitForWizard(20000);
+        s.Check(w != nullptr, "no wizard");
+        if (!w) return;
+        s.Check(d.Text(w) == L"Uninstall title", "caption " + Narrow(d.Text(w)));
+        s.Check(d.ItemText(w, IDC_MESSAGE_TEXT) == L"Welcome uninstall", "welcome");
+        s.Check(!d.ItemVisible(w, IDC_INSTALL_BUTTON) && d.ItemVisible(w, IDC_UNINSTALL_BUTTON),
+                "uninstall look");
+        d.Click(w, IDC_UNINSTALL_BUTTON);
+        s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, 20000), "no Finish");
+        s.Check(d.ItemText(w, IDC_MESSAGE_TEXT) == L"Uninstall ok", "result");
+        s.Check(!d.ItemVisible(w, IDC_UNINSTALL_BUTTON), "start hidden");
+        d.Click(w, IDC_FINISH_BUTTON);
+    }, seen);
+    Report(seen);
+    EXPECT_EQ(ExitCodeOf(outcome), 0u);
+}
+
+TEST_F(SetupDialogTest, CancelBeforeTheRunEndsTheWizard) {
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
+        HWND w = d.WaitForWizard(20000);
+        s.Check(w != nullptr, "no wizard");
+        if (w) d.Click(w, IDC_CANCEL_BUTTON);
+    }, seen);
+    Report(seen);
+    EXPECT_EQ(outcome.end, SetupEnd::Cancelled);
+    EXPECT_EQ(ExitCodeOf(outcome), 1602u);
+    EXPECT_TRUE(controller.StopRequested());
+}
+
+TEST_F(SetupDialogTest, CloseBoxWhileIdleCancels) {
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
+        HWND w = d.WaitForWizard(20000);
+        s.Check(w != nullptr, "no wizard");
+        if (w) PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }, seen);
+    Report(seen);
+    EXPECT_EQ(ExitCodeOf(outcome), 1602u);
+}
+
+TEST_F(SetupDialogTest, EscapeDoesNothingAndEnterClicksTheFocusedButton) {
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
+        HWND w = d.WaitForWizard(20000);
+        s.Check(w != nullptr, "no wizard");
+        if (!w) return;
+        // The dialog manager gives the start button the focus once the
+        // wizard has initialised.
+        HWND start = GetDlgItem(w, IDC_INSTALL_BUTTON);
+        s.Check(d.WaitUntil([&] { return d.Focus() == start; }, 10000), "the start button has the focus");
+        // Escape first: were it passed on, the wizard would end as cancelled
+        // before the Enter behind it could start the run.
+        d.PressKey(VK_ESCAPE);
+        d.PressKey(VK_RETURN);
+        s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, 20000),
+                "Enter did not start the run");
+        d.Click(w, IDC_FINISH_BUTTON);
+    }, seen);
+    Report(seen);
+    EXPECT_EQ(outcome.end, SetupEnd::RunEnded);
+    EXPECT_EQ(ExitCodeOf(outcome), 0u);
+}
+
+TEST_F(SetupDialogTest, ScriptWithoutFinishTextClosesAtOnce) {
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    ScriptOptions options;
+    options.finishText = false;
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, options, [](WizardDriver&, Seen&) {}, seen);
+    Report(seen);
+    EXPECT_EQ(outcome.end, SetupEnd::ScriptIncomplete);
+    EXPECT_EQ(ExitCodeOf(outcome), 1603u);
+}
+
+TEST_F(SetupDialogTest, SecondInstanceGetsTheInstanceBox) {
+    // Another process of the same product holds the mutex: here another
+    // controller that claimed it first.
+    SetupController first;
+    std::vector<uint8_t> package = MakePackage(MakeScript(ScriptOptions()));
+    ASSERT_EQ(first.PrepareSetupFromData(package.data(), package.size(), SETUP_SCRIPT_PATH, 0), 1);
+    ASSERT_EQ(first.AcquireInstance(nullptr), 1);
+
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    controller.SetSilent(1);  // the box comes even in a silent run
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
+        HWND box = d.WaitForMessageBox(20000);
+        s.Check(box != nullptr, "no instance box");
+        if (!box) return;
+        s.Check(d.Text(box) == L"Install title", "caption " + Narrow(d.Text(box)));
+        s.Check(d.ItemText(box, 0xFFFF) == L"Already running", "text " + Narrow(d.ItemText(box, 0xFFFF)));
+        d.Answer(box, IDOK);
+    }, seen);
+    Report(seen);
+    EXPECT_EQ(outcome.end, SetupEnd::AnotherInstance);
+    EXPECT_EQ(ExitCodeOf(outcome), 1618u);
+}
+
+TEST_F(SetupDialogTest, NewerInstalledVersionAsksAndNoCancels) {
+    WriteInstalledVersion(u"2.0.0.1");
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
+        HWND box = d.WaitForMessageBox(20000);
+        s.Check(box != nullptr, "no version box");
+        if (!box) return;
+        s.Check(d.ItemText(box, 0xFFFF) == L"Newer installed", "text");
+        s.Check(GetDlgItem(box, IDYES) != nullptr && GetDlgItem(box, IDNO) != nullptr, "yes and no");
+        d.Answer(box, IDNO);
+    }, seen);
+    Report(seen);
+    EXPECT_EQ(outcome.end, SetupEnd::VersionDeclined);
+    EXPECT_EQ(ExitCodeOf(outcome), 1602u);
+}
+
+TEST_F(SetupDialogTest, NewerInstalledVersionYesGoesOnToTheWelcomePage) {
+    WriteInstalledVersion(u"3.0.0.0");
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    Seen seen;
+    RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
+        HWND box = d.WaitForMessageBox(20000);
+        s.Check(box != nullptr, "no version box");
+        if (!box) return;
+        d.Answer(box, IDYES);
+        HWND w = d.WaitForWizard(20000);
+        s.Check(w != nullptr &&
+                    d.WaitUntil([&] { return d.ItemText(w, IDC_MESSAGE_TEXT) == L"Welcome install"; }, 20000),
+                "no welcome page");
+        if (w) d.Click(w, IDC_CANCEL_BUTTON);
+    }, seen);
+    Report(seen);
+}
+
+TEST_F(SetupDialogTest, SameInstalledVersionAsksNothing) {
+    WriteInstalledVersion(u"2.0.0.0");
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    Seen seen;
+    RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
+        HWND w = d.WaitForWizard(20000);
+        s.Check(w != nullptr, "no wizard");
+        if (!w) return;
+        s.Check(d.ItemText(w, IDC_MESSAGE_TEXT) == L"Welcome install", "welcome page at once");
+        d.Click(w, IDC_CANCEL_BUTTON);
+    }, seen);
+    Report(seen);
+}
+
+TEST_F(SetupDialogTest, SilentRunsUnseenAndEndsByItself) {
+    for (int32_t mode : {RUN_MODE_INSTALL, RUN_MODE_UNINSTALL}) {
+        SetupController controller;
+        KeepExecutable(controller);
+        controller.SetRunMode(mode);
+        controller.SetSilent(1);
+        ScriptOptions options;
+        options.installList = "<DelFile Src=\"C:\\WizardTestNothing\\none.txt\"/>";
+        options.uninstallList = options.installList;
+        Seen seen;
+        SetupOutcome outcome = RunWizard(controller, options, [](WizardDriver& d, Seen& s) {
+            HWND w = d.WaitForWizard(20000);
+            if (!w) return;  // it may have ended already
+            // Found while it initialises, the window may not be shrunk yet.
+            bool unseen = d.WaitUntil([&] {
+                RECT rect = {};
+                LONG_PTR exStyle = GetWindowLongPtrW(w, GWL_EXSTYLE);
+                return !IsWindow(w) || (GetWindowRect(w, &rect) && rect.right == rect.left &&
+                                        rect.bottom == rect.top && (exStyle & WS_EX_TOOLWINDOW) &&
+                                        !(exStyle & WS_EX_APPWINDOW));
+            }, 10000);
+            s.Check(unseen, "the window has a size or a taskbar button");
+        }, seen);
+        Report(seen);
+        EXPECT_EQ(outcome.end, SetupEnd::RunEnded) << mode;
+        EXPECT_TRUE(outcome.runOk) << mode;
+        EXPECT_EQ(ExitCodeOf(outcome), 0u) << mode;
+        // The silent end ran the clean-up.
+        EXPECT_EQ(GetFileAttributesW(reinterpret_cast<const wchar_t*>(controller.Context().packageDir.Wide())),
+                  INVALID_FILE_ATTRIBUTES)
+            << mode;
+    }
+}
+
+TEST_F(SetupDialogTest, SilentRepairRunsNothingAndFails) {
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_REPAIR);
+    controller.SetSilent(1);
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver&, Seen&) {}, seen);
+    Report(seen);
+    EXPECT_EQ(outcome.end, SetupEnd::RunEnded);
+    EXPECT_EQ(ExitCodeOf(outcome), 1603u);
+    EXPECT_EQ(controller.LastRunResult(), ERR_NOT_FOUND);
+}
+
+TEST_F(SetupDialogTest, ProgressCallbackAnswersAStopWithAbort) {
+    ActionProgress progress;
+    progress.name.AssignAnsi("File");
+    g_stopRequested = 1;
+    EXPECT_EQ(SetupDialog::OnActionProgress(&progress, nullptr), PROGRESS_ANSWER_ABORT);
+    g_stopRequested = 0;
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "WizardDriver.h"
+
+namespace {
+
+struct Search {
+    bool wizard;
+    HWND found;
+};
+
+BOOL CALLBACK Visit(HWND window, LPARAM parameter) {
+    Search* search = reinterpret_cast<Search*>(parameter);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (lstrcmpW(className, L"#32770") != 0) return TRUE;
+    // A dialog becomes visible once it has initialised (its texts are set).
+    if (!IsWindowVisible(window)) return TRUE;
+    bool isWizard = GetDlgItem(window, 1001) != nullptr;
+    if (isWizard != search->wizard) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND WizardDriver::FindDialog(bool wizard) const {
+    Search search = {wizard, nullptr};
+    EnumThreadWindows(uiThread_, Visit, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WizardDriver::WaitForWizard(DWORD timeoutMs) const {
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindDialog(true)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+HWND WizardDriver::WaitForMessageBox(DWORD timeoutMs) const {
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindDialog(false)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+std::wstring WizardDriver::Text(HWND window) {
+    wchar_t buffer[1024] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
+                        5000, &copied);
+    buffer[1023] = 0;
+    return buffer;
+}
+
+HWND WizardDriver::Focus() const {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(uiThread_, &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+HWND WizardDriver::PressKey(WPARAM key) const {
+    HWND focus = Focus();
+    if (focus == nullptr) return nullptr;
+    PostMessageW(focus, WM_KEYDOWN, key, 1);
+    PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+    return focus;
+}
