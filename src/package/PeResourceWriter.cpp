@@ -50,8 +50,8 @@ bool PeResourceWriter::CopyStub(uint64_t from, uint64_t to) {
     return true;
 }
 
-// Chooses where the new resource section goes and up to where the stub's
-// bytes are kept.
+// Chooses where the new resource section goes, up to where the stub's
+// bytes are kept in place, and which of its bytes move behind the section.
 ResultCode PeResourceWriter::PlanSection(const uint8_t* stub, size_t stubSize, uint64_t& keepEnd) {
     uint64_t rawEnd = image_.sizeOfHeaders;
     uint64_t virtualEnd = 0;
@@ -76,16 +76,22 @@ ResultCode PeResourceWriter::PlanSection(const uint8_t* stub, size_t stubSize, u
             AlignUp(signatureEnd, kSignatureAlignment) >= stubSize)
             contentEnd = security.address;
     }
+    // What follows the sections' data (the symbol table of an unstripped
+    // stub) moves behind the new section: the section's data must follow
+    // the others' directly, as tools that lay the file out in memory by its
+    // sections expect its data at a file offset below its address.
+    tailStart_ = std::min(rawEnd, contentEnd);
+    tailEnd_ = contentEnd;
 
-    // The stub's resource section can be rewritten in place when the tree
-    // fills it from its start and nothing of the image lies after it, in
-    // memory or in the file.
+    // The stub's resource section is rewritten in place when the tree fills
+    // it from its start and it is the image's last section, in memory and
+    // in the file.
     uint32_t resourceRva = image_.Directory(PE_DIRECTORY_RESOURCE).address;
     size_t count = image_.sections.size();
     if (resourceRva != 0 && count > 0) {
         const PeSection& last = image_.sections[count - 1];
         if (last.virtualAddress == resourceRva && VirtualEnd(last) == virtualEnd &&
-            static_cast<uint64_t>(last.rawOffset) + last.rawSize >= contentEnd &&
+            static_cast<uint64_t>(last.rawOffset) + last.rawSize == rawEnd &&
             last.rawOffset >= image_.sizeOfHeaders && last.rawOffset % image_.fileAlignment == 0) {
             bool lastInFile = true;
             for (size_t i = 0; i + 1 < count; ++i) {
@@ -119,7 +125,7 @@ ResultCode PeResourceWriter::PlanSection(const uint8_t* stub, size_t stubSize, u
     uint64_t rva = AlignUp(std::max<uint64_t>(virtualEnd, image_.sizeOfHeaders), image_.sectionAlignment);
     if (rva > kLimit) return Fail(PeBuildProblem::TooLarge, ERR_BUFFER_TOO_SMALL);
     sectionRva_ = static_cast<uint32_t>(rva);
-    keepEnd = std::max(contentEnd, rawEnd);
+    keepEnd = tailStart_;
     sectionOffset_ = AlignUp(keepEnd, image_.fileAlignment);
     return RESULT_OK;
 }
@@ -215,6 +221,9 @@ ResultCode PeResourceWriter::Finish() {
     if (imageSize > kLimit || rawSize > kLimit || payloadSize_ > kLimit)
         return Fail(PeBuildProblem::TooLarge, ERR_BUFFER_TOO_SMALL);
     if (!AppendZeros(sectionOffset_ + rawSize - written_)) return Fail(PeBuildProblem::OutputFailed, ERR_FAILED);
+    uint64_t tailAt = written_;
+    if (!CopyStub(tailStart_, tailEnd_)) return Fail(PeBuildProblem::OutputFailed, ERR_FAILED);
+    if (written_ > kLimit) return Fail(PeBuildProblem::TooLarge, ERR_BUFFER_TOO_SMALL);
 
     SetPayloadSize(layout_, static_cast<uint32_t>(payloadSize_));
     uint8_t* h = headers_.data();
@@ -222,6 +231,10 @@ ResultCode PeResourceWriter::Finish() {
     PeWrite32(section + 8, static_cast<uint32_t>(sectionSize));
     PeWrite32(section + 16, static_cast<uint32_t>(rawSize));
     PeWrite32(h + image_.DirectoryOffset(PE_DIRECTORY_RESOURCE) + 4, static_cast<uint32_t>(sectionSize));
+    uint8_t* symbols = h + image_.fileHeaderOffset + 8;
+    uint32_t symbolTable = PeRead32(symbols);
+    if (symbolTable != 0 && symbolTable >= tailStart_ && symbolTable < tailEnd_)
+        PeWrite32(symbols, static_cast<uint32_t>(symbolTable - tailStart_ + tailAt));
     PeWrite32(h + image_.optionalHeaderOffset + PE_OPT_SIZE_OF_IMAGE, static_cast<uint32_t>(imageSize));
     uint64_t initialized = image_.sizeOfInitializedData >= replacedRawSize_
                                ? image_.sizeOfInitializedData - replacedRawSize_ + rawSize

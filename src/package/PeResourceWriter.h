@@ -4,8 +4,10 @@
 // and headers are copied unchanged except for what the new tree needs:
 // the new resource section (replacing the stub's resource section when it
 // is the image's last, otherwise added after all others), the resource
-// directory entry, the section count, the image size and the checksum. A
-// signature cannot survive the change and is dropped.
+// directory entry, the section count, the image size and the checksum.
+// Bytes after the sections' data (a symbol table) move behind the new
+// section, their header pointer with them. A signature cannot survive the
+// change and is dropped.
 //
 // Use: Begin with the stub's bytes, stream the package into Payload(),
 // then Finish. Only the headers and the resource tables are held in
@@ -88,6 +90,8 @@ private:
     uint32_t sectionRva_ = 0;
     uint64_t sectionOffset_ = 0;  // file offset of the new section
     uint32_t replacedRawSize_ = 0;
+    uint64_t tailStart_ = 0;      // the stub's bytes after its sections' data,
+    uint64_t tailEnd_ = 0;        // written again after the new section
     bool replace_ = false;
     bool droppedSignature_ = false;
     bool begun_ = false;

@@ -89,8 +89,21 @@ expect_carries_product "$work/setup.exe"
 cmp "$prod/Program/bin/large.bin" "$work/extracted/Program/bin/large.bin" || fail "large.bin differs"
 [ -d "$work/extracted/Program/empty dir" ] || fail "the empty directory was not extracted"
 
+# The real installer stub, when this build has one: its resources and the
+# package, as wrestool (icoutils) lists them.
+if [ -f "$build/SetupStub.exe" ] && command -v wrestool >/dev/null; then
+  "$zpack" build "$prod" -o "$work/Setup.exe" --stub "$build/SetupStub.exe" >/dev/null \
+    || fail "zpack build with SetupStub.exe failed"
+  wrestool -l "$work/Setup.exe" >"$work/wrestool.out" 2>&1 || { cat "$work/wrestool.out" >&2; fail "wrestool failed"; }
+  for res in "--type=24 --name=1" "--type=14 --name=128" "--type=5 --name=102" "--type=256 --name=170 --language=0"; do
+    grep -q -- "$res" "$work/wrestool.out" || { cat "$work/wrestool.out" >&2; fail "Setup.exe: wrestool lists no $res"; }
+  done
+  cmp <("$zpack" list "$work/Setup.exe") <("$zpack" list "$work/setup.exe") || fail "Setup.exe carries another package"
+fi
+
 # Signed as the README shows; a signed installer still runs, and a signed
-# installer used as the stub gives an installer without the signature.
+# installer used as the stub gives an installer without the signature that
+# runs too.
 if command -v osslsigncode >/dev/null && command -v openssl >/dev/null; then
   openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
     -days 1 -subj "/CN=zpack test" >/dev/null 2>&1
@@ -103,6 +116,13 @@ if command -v osslsigncode >/dev/null && command -v openssl >/dev/null; then
   "$zpack" build "$prod" -o "$work/resigned.exe" --stub "$work/setup-signed.exe" 2>"$work/build.err" >/dev/null \
     || fail "building from a signed stub failed"
   grep -q "signature" "$work/build.err" || fail "no word about the dropped signature"
-  cmp "$work/setup.exe" "$work/resigned.exe" || fail "the signature was not dropped cleanly"
+  # The same installer again, but for at most the 7 zero bytes with which
+  # the signing tool aligned the signature.
+  osslsigncode verify "$work/resigned.exe" >"$work/verify.out" 2>&1 || true
+  grep -q "No signature found" "$work/verify.out" || fail "the signature was not dropped"
+  size=$(stat -c %s "$work/setup.exe") resize=$(stat -c %s "$work/resigned.exe")
+  [ "$resize" -ge "$size" ] && [ "$resize" -lt $((size + 8)) ] || fail "resigned.exe has $resize bytes, not about $size"
+  cmp <("$zpack" list "$work/setup.exe") <("$zpack" list "$work/resigned.exe") || fail "resigned.exe carries another package"
+  expect_carries_product "$work/resigned.exe"
 fi
 echo "zpack build: ok"

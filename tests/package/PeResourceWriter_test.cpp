@@ -170,7 +170,27 @@ TEST_P(PeResourceWriterStubs, AddsThePackageAndKeepsEverythingElse) {
     EXPECT_EQ(s.virtualAddress % after.sectionAlignment, 0u);
     EXPECT_EQ(s.rawOffset % after.fileAlignment, 0u);
     EXPECT_EQ(s.rawSize, AlignUp(s.virtualSize, after.fileAlignment));
-    EXPECT_EQ(out.size(), static_cast<size_t>(s.rawOffset) + s.rawSize);
+    // The new section's data directly follows the stub's sections' data;
+    // what followed them (the symbol table of an unstripped stub) comes
+    // after it, unchanged, and the header points to where it went.
+    uint64_t rawEnd = before.sizeOfHeaders;
+    for (const PeSection& o : before.sections)
+        if (o.rawSize != 0 && (!c.replaces || &o != &before.sections.back()))
+            rawEnd = std::max<uint64_t>(rawEnd, static_cast<uint64_t>(o.rawOffset) + o.rawSize);
+    uint64_t tailStart = c.replaces ? static_cast<uint64_t>(before.sections.back().rawOffset) + before.sections.back().rawSize
+                                    : rawEnd;
+    EXPECT_EQ(s.rawOffset, c.replaces ? before.sections.back().rawOffset : AlignUp(rawEnd, after.fileAlignment));
+    std::string tail = stub.substr(static_cast<size_t>(tailStart));
+    size_t sectionEnd = static_cast<size_t>(s.rawOffset) + s.rawSize;
+    EXPECT_EQ(out.size(), sectionEnd + tail.size());
+    EXPECT_TRUE(out.compare(sectionEnd, std::string::npos, tail) == 0) << "the bytes after the sections changed";
+    uint32_t symbolsBefore = PeRead32(U(stub) + before.fileHeaderOffset + 8);
+    uint32_t symbolsAfter = PeRead32(U(out) + after.fileHeaderOffset + 8);
+    if (c.is64) {
+        ASSERT_NE(symbolsBefore, 0u) << "the 64-bit stub is unstripped";
+        ASSERT_GT(tail.size(), 0u);
+    }
+    EXPECT_EQ(symbolsAfter, symbolsBefore == 0 ? 0 : symbolsBefore - tailStart + sectionEnd);
     EXPECT_EQ(after.sizeOfImage, AlignUp(static_cast<uint64_t>(s.virtualAddress) + s.virtualSize,
                                          after.sectionAlignment));
     const PeSection& previous = after.sections[after.sections.size() - 2];
