@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <new>
+
 #include "script/SetupScript.h"
 
 namespace {
