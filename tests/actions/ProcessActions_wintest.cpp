@@ -4,6 +4,7 @@
 // ChildMode below) and ends.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <psapi.h>
 
 #include <cctype>
 #include <cstdio>
@@ -114,6 +115,19 @@ public:
         }
     }
     bool Ended(DWORD ms) const { return WaitForSingleObject(process_.Get(), ms) == WAIT_OBJECT_0; }
+    // Until its executable can be named the way process lists name it, a
+    // process just created cannot be found by its path.
+    bool WaitNamed() const {
+        return WaitFor(
+            [&] {
+                HMODULE module = nullptr;
+                DWORD needed = 0;
+                wchar_t path[MAX_PATH];
+                return EnumProcessModules(process_.Get(), &module, sizeof(module), &needed) &&
+                       GetModuleFileNameExW(process_.Get(), module, path, MAX_PATH) != 0;
+            },
+            10000);
+    }
     DWORD Id() const { return id_; }
 
 private:
@@ -294,7 +308,9 @@ TEST_F(ProcessActionsTest, KillProcessByNameAndByFullPath) {
     ASSERT_TRUE(a2.Start(inA, "sleep 60000"));
     ASSERT_TRUE(b.Start(inB, "sleep 60000"));
     ASSERT_TRUE(bystander.Start(other, "sleep 60000"));
-    Sleep(300);  // let them come up far enough to be listed with their image
+    for (const Child* child : {&a1, &a2, &b, &bystander}) {
+        ASSERT_TRUE(child->WaitNamed());
+    }
 
     std::string upper = inA;
     for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
