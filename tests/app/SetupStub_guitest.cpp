@@ -1,0 +1,189 @@
+// The built installer executable started as a program: the command line,
+// the file-name rule with the relaunch from a temporary copy, the box of a
+// failed relaunch and the exit codes. The stub carries no package, so every
+// run that gets as far as the wizard ends with a failed preparation.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    std::u16string text = U16(utf8);
+    return std::wstring(text.begin(), text.end());
+}
+
+// The build tree's installer stub, through Wine's drive Z:.
+std::wstring StubPath() {
+    std::wstring path = L"Z:" + Wide(ZS_BINARY_DIR) + L"/SetupStub.exe";
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    return path;
+}
+
+// The process's environment with TEMP and TMP pointing at `temp`.
+std::vector<wchar_t> EnvironmentWithTemp(const std::wstring& temp) {
+    std::vector<wchar_t> block;
+    wchar_t* current = GetEnvironmentStringsW();
+    for (const wchar_t* p = current; *p; p += wcslen(p) + 1) {
+        if (_wcsnicmp(p, L"TEMP=", 5) == 0 || _wcsnicmp(p, L"TMP=", 4) == 0) continue;
+        block.insert(block.end(), p, p + wcslen(p) + 1);
+    }
+    FreeEnvironmentStringsW(current);
+    for (const wchar_t* name : {L"TEMP=", L"TMP="}) {
+        std::wstring entry = name + temp;
+        block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+    }
+    block.push_back(0);
+    return block;
+}
+
+struct Started {
+    PROCESS_INFORMATION info = {};
+    bool ok = false;
+    ~Started() {
+        if (info.hProcess) CloseHandle(info.hProcess);
+        if (info.hThread) CloseHandle(info.hThread);
+    }
+};
+
+void Start(Started& started, const std::wstring& exe, const std::wstring& arguments, const std::wstring& temp) {
+    std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    std::vector<wchar_t> environment = EnvironmentWithTemp(temp);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    started.ok = CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                                CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
+                                &started.info) != FALSE;
+}
+
+DWORD WaitForExit(Started& started, DWORD timeoutMs) {
+    if (WaitForSingleObject(started.info.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(started.info.hProcess, 99);
+        return 0xFFFFFFFF;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(started.info.hProcess, &code);
+    return code;
+}
+
+// Names in `dir` that start with "Uninstallation_".
+std::vector<std::wstring> UninstallerCopies(const std::wstring& dir) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((dir + L"Uninstallation_*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(found.cFileName);
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+}
+
+bool IsCopyName(const std::wstring& name) {
+    // "Uninstallation_" + eight upper-case hexadecimal digits, the first four
+    // 0 (the number is below 32768), + ".exe".
+    if (name.size() != 15 + 8 + 4 || name.compare(0, 15, L"Uninstallation_") != 0) return false;
+    if (name.compare(15, 4, L"0000") != 0 || name.compare(23, 4, L".exe") != 0) return false;
+    for (size_t i = 19; i < 23; ++i)
+        if (!iswxdigit(name[i]) || iswlower(name[i])) return false;
+    return true;
+}
+
+class SetupStubTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(GetFileAttributesW(StubPath().c_str()), INVALID_FILE_ATTRIBUTES) << "build SetupStub first";
+        programDir = Wide(programs.Path());
+        temp = Wide(tempDir.Path());
+    }
+    // A copy of the stub under `name` in a directory of its own.
+    std::wstring Copy(const std::wstring& name) {
+        std::wstring target = programDir + name;
+        EXPECT_TRUE(CopyFileW(StubPath().c_str(), target.c_str(), FALSE));
+        return target;
+    }
+
+    TempDir programs;
+    TempDir tempDir;
+    std::wstring programDir;
+    std::wstring temp;
+};
+
+TEST_F(SetupStubTest, InstallerWithoutPackageFailsQuietly) {
+    for (const wchar_t* arguments : {L"", L"/S", L"/REPAIR /s", L"--silent /UNINSTALL=1"}) {
+        Started run;
+        Start(run, Copy(L"Setup.exe"), arguments, temp);
+        ASSERT_TRUE(run.ok);
+        EXPECT_EQ(WaitForExit(run, 60000), 1603u) << arguments;
+        EXPECT_TRUE(UninstallerCopies(temp).empty()) << arguments;
+    }
+}
+
+TEST_F(SetupStubTest, UninstallerRelaunchesFromATemporaryCopy) {
+    for (const wchar_t* name : {L"Uninstall.exe", L"UNINSTALL.EXE", L"MyUninstall.exe.bak"}) {
+        Started run;
+        Start(run, Copy(name), L"/S", temp);
+        ASSERT_TRUE(run.ok);
+        // The first process is done once its copy has started.
+        EXPECT_EQ(WaitForExit(run, 60000), 0u) << name;
+
+        // The copy runs now (and fails: no package), then deletes itself.
+        std::vector<std::wstring> seen = UninstallerCopies(temp);
+        ASSERT_EQ(seen.size(), 1u) << name;
+        EXPECT_TRUE(IsCopyName(seen[0])) << name;
+        DWORD start = GetTickCount();
+        while (!UninstallerCopies(temp).empty() && GetTickCount() - start < 60000) Sleep(200);
+        EXPECT_TRUE(UninstallerCopies(temp).empty()) << name << ": the copy did not delete itself";
+    }
+}
+
+TEST_F(SetupStubTest, UninstallSwitchRunsInPlace) {
+    Started run;
+    Start(run, Copy(L"Uninstall.exe"), L"/UNINSTALL /S", temp);
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(WaitForExit(run, 60000), 1603u);
+    EXPECT_TRUE(UninstallerCopies(temp).empty());
+}
+
+struct BoxSearch {
+    DWORD processId;
+    HWND box;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
+    BoxSearch* search = reinterpret_cast<BoxSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
+    wchar_t text[256] = {};
+    GetDlgItemTextW(window, 0xFFFF, text, 256);
+    if (wcscmp(text, L"HandleCmdLine Fail") != 0) return TRUE;
+    search->box = window;
+    return FALSE;
+}
+
+TEST_F(SetupStubTest, FailedRelaunchShowsTheBoxAndFails) {
+    // A temporary directory that does not exist cannot take the copy.
+    Started run;
+    Start(run, Copy(L"Uninstall.exe"), L"", temp + L"missing\\");
+    ASSERT_TRUE(run.ok);
+    BoxSearch search = {run.info.dwProcessId, nullptr};
+    DWORD start = GetTickCount();
+    while (search.box == nullptr && GetTickCount() - start < 30000) {
+        EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+        if (search.box == nullptr) Sleep(100);
+    }
+    ASSERT_NE(search.box, nullptr) << "no \"HandleCmdLine Fail\" box";
+    wchar_t caption[64] = {L'x'};
+    GetWindowTextW(search.box, caption, 64);
+    EXPECT_STREQ(caption, L"");
+    PostMessageW(search.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(WaitForExit(run, 30000), 1603u);
+}
+
+}  // namespace
