@@ -209,3 +209,11 @@ if(ZS_WINDOWS)
   target_link_libraries(zs_package_probe PRIVATE zcore)
   target_link_options(zs_package_probe PRIVATE -municode)
 endif()
+
+# The wizard driver of the end-to-end tests: finds the installer's wizard,
+# reads its texts and clicks its buttons from another process.
+if(ZS_WINDOWS)
+  add_executable(zs_wizard_driver ${CMAKE_SOURCE_DIR}/tests/e2e/driver/WizardDriverMain.cpp)
+  target_compile_options(zs_wizard_driver PRIVATE ${ZS_WARNINGS})
+  target_link_options(zs_wizard_driver PRIVATE -municode)
+endif()
