@@ -3,10 +3,13 @@
 #include <cstring>
 
 #include "actions/AddRegisterAction.h"
+#include "actions/CreateShortcutAction.h"
 #include "actions/DelDirAction.h"
 #include "actions/DelFileAction.h"
 #include "actions/DelRegisterAction.h"
 #include "actions/FileAction.h"
+#include "actions/RegCertFileAction.h"
+#include "actions/UnRegCertAction.h"
 #include "actions/KillProcessAction.h"
 #include "actions/RunRegFileAction.h"
 #include "actions/StartProcessAction.h"
@@ -30,14 +33,14 @@ const Kind kKinds[] = {
     {"File", CreateAction<FileAction>},         // FileAction                 redirection off
     {"DelFile", CreateAction<DelFileAction>},   // DelFileAction              redirection off
     {"DelDir", CreateAction<DelDirAction>},     // DelDirAction               redirection off
-    {"CreateShortcut", nullptr},       // CreateShortcutAction       redirection off
+    {"CreateShortcut", CreateAction<CreateShortcutAction>},  // CreateShortcutAction  redirection off
     {"AddRegister", CreateAction<AddRegisterAction>},  // AddRegisterAction          redirection off
     {"RunRegFile", CreateAction<RunRegFileAction>},    // RunRegFileAction           redirection off
     {"DelRegister", CreateAction<DelRegisterAction>},  // DelRegisterAction          redirection off
     {"AddTrustedSite", nullptr},       // AddTrustedSiteAction
     {"DelTrustedSite", nullptr},       // DelTrustedSiteAction
-    {"RegCertFile", nullptr},          // RegCertFileAction
-    {"UnRegCert", nullptr},            // UnRegCertAction
+    {"RegCertFile", CreateAction<RegCertFileAction>},  // RegCertFileAction
+    {"UnRegCert", CreateAction<UnRegCertAction>},      // UnRegCertAction
     {"SetAppTaskScheduler", nullptr},  // SetAppTaskSchedulerAction
 };
 

@@ -4,6 +4,8 @@
 
 #include "platform/DerTree.h"
 
+namespace certkey {
+
 namespace {
 
 constexpr uint32_t kTagInteger = 0x02;
@@ -169,3 +171,5 @@ ResultCode GetCertificateKeyType(const uint8_t* bytes, size_t count, CertKeyType
     if (rc != RESULT_OK) return rc;
     return WalkCertificate(tree.Root(), type);
 }
+
+}  // namespace certkey

@@ -9,6 +9,10 @@
 
 #include "ResultCode.h"
 
+// In a namespace of its own: the system's wincrypt.h declares an unrelated
+// enumeration named CertKeyType, and the store code includes both.
+namespace certkey {
+
 typedef uint32_t CertKeyType;
 constexpr CertKeyType CERT_KEY_RSA = 1;
 constexpr CertKeyType CERT_KEY_SM2 = 2;
@@ -27,3 +31,5 @@ bool LookupAlgorithmKind(const char* objectId, uint32_t* kind);
 // than two elements; ERR_OUT_OF_MEMORY; ERR_INVALID_PARAMETER without bytes
 // or `type`. `*type` is untouched on failure.
 ResultCode GetCertificateKeyType(const uint8_t* bytes, size_t count, CertKeyType* type);
+
+}  // namespace certkey

@@ -10,6 +10,8 @@
 #include "platform/CertificateKeyType.h"
 #include "platform/DerTree.h"
 
+using namespace certkey;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CertKeyType type = 0;
     if (GetCertificateKeyType(data, size, &type) == RESULT_OK && type != CERT_KEY_RSA &&

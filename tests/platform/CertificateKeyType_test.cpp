@@ -8,6 +8,8 @@
 #include "platform/CertificateKeyType.h"
 #include "platform/DerTree.h"
 
+using namespace certkey;
+
 namespace {
 
 // ---- a small DER writer for certificates made to measure ------------------

@@ -1,0 +1,69 @@
+#include "actions/CreateShortcutAction.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cwchar>
+
+#include "actions/FileActionsCommon.h"
+#include "sysutil/ShortcutFile.h"
+
+namespace {
+
+// The folders in the order they are tried; a folder whose path contains
+// another's must come before it (Startup lies in the Programs menu, which
+// lies in the Start menu).
+const int kFolders[] = {SHORTCUT_FOLDER_STARTUP, SHORTCUT_FOLDER_PROGRAMS, SHORTCUT_FOLDER_STARTMENU,
+                        SHORTCUT_FOLDER_DESKTOP};
+
+// The first folder whose default path occurs in `rootPath`; 0 when none.
+int SelectFolder(const wchar_t* rootPath) {
+    for (int csidl : kFolders) {
+        wchar_t path[MAX_PATH] = {};
+        if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_DEFAULT, path)) || !path[0]) continue;
+        if (std::wcsstr(rootPath, path)) return csidl;
+    }
+    return 0;
+}
+
+}  // namespace
+
+CreateShortcutAction::CreateShortcutAction(ScriptNode* node) : SetupAction(node), iconIndex_(0) {}
+
+CreateShortcutAction::~CreateShortcutAction() {}
+
+ResultCode CreateShortcutAction::ParseAttributes() {
+    const ScriptNode& node = *Node();
+    ResultCode rc = fileaction::ReadRequiredText(node, "RootPath", rootPath_);
+    if (rc == RESULT_OK) rc = fileaction::ReadRequiredText(node, "Name", name_);
+    if (rc == RESULT_OK) rc = fileaction::ReadRequiredText(node, "Src", target_);
+    if (rc == RESULT_OK) rc = fileaction::ReadOptionalText(node, "SubDirName", subDirName_);
+    if (rc == RESULT_OK) rc = fileaction::ReadOptionalText(node, "Icon", icon_);
+    if (rc == RESULT_OK) rc = fileaction::ReadOptionalText(node, "CmdLine", arguments_);
+    if (rc != RESULT_OK) return rc;
+    iconIndex_ = node.GetAttributeInt("Index", 0);
+    return RESULT_OK;
+}
+
+ResultCode CreateShortcutAction::Describe(ScriptNode* descriptions, const SetupContext& context,
+                                          EncodedString& out) {
+    ResultCode rc = Parse(0);
+    if (rc != RESULT_OK) return rc;
+    EncodedString path(rootPath_);
+    path.AppendWide(u"\\");
+    path.Append(subDirName_);
+    path.AppendWide(u"\\");
+    path.Append(name_);
+    return DescribeFromTemplate(descriptions, "CreateShortcut", out, {{u"$[path]", path}});
+}
+
+ResultCode CreateShortcutAction::Execute(const SetupContext& context) {
+    ResultCode rc = Parse(0);
+    if (rc != RESULT_OK) return rc;
+    int csidl = SelectFolder(fileaction::Wide(rootPath_));
+    if (csidl == 0) return ERROR_INVALID_PARAMETER;
+    rc = CreateShortcutFile(csidl, subDirName_.Wide(), name_.Wide(), target_.Wide(), icon_.Wide(), iconIndex_,
+                            arguments_.Wide());
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    return rc;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Shell links (".lnk" files) in the all-users shell folders, through the
+// shell's link object.
+#include <cstdint>
+
+#include "ResultCode.h"
+
+// The all-users shell folders a shortcut can go into (CSIDL values).
+constexpr int SHORTCUT_FOLDER_PROGRAMS = 0x17;   // CSIDL_COMMON_PROGRAMS
+constexpr int SHORTCUT_FOLDER_STARTMENU = 0x16;  // CSIDL_COMMON_STARTMENU
+constexpr int SHORTCUT_FOLDER_STARTUP = 0x18;    // CSIDL_COMMON_STARTUP
+constexpr int SHORTCUT_FOLDER_DESKTOP = 0x19;    // CSIDL_COMMON_DESKTOPDIRECTORY
+
+#ifdef _WIN32
+// Creates the link `name` (".lnk" appended unless it ends so, ignoring
+// case) in the folder `csidl` plus `subfolder` (may be empty or hold several
+// levels; missing directories are created, also those whose names hold a
+// '.'). The link starts `target` with `arguments` (may be empty) in the
+// target's directory, shows its window normally, and takes its icon number
+// `iconIndex` from `icon`, or from the target when `icon` is empty.
+// Answers the system's error when the folder has no path or the directory
+// cannot be created; once the directory exists the answer is 0, even when
+// the link object cannot be made or saved (the link is then missing).
+// Initialises COM on the calling thread for the duration of the call.
+ResultCode CreateShortcutFile(int csidl, const char16_t* subfolder, const char16_t* name,
+                              const char16_t* target, const char16_t* icon, int iconIndex,
+                              const char16_t* arguments);
+#endif
