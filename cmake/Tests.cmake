@@ -97,15 +97,20 @@ if(ZS_WINDOWS)
   endforeach()
 endif()
 
-# Fuzz targets (native clang only): tests/fuzz/*_fuzz.cpp, each compiled
-# with the portable sources under coverage instrumentation.
+# Fuzz targets (native clang only): tests/fuzz/*_fuzz.cpp, linked against
+# one coverage-instrumented copy of the portable sources.
 if(NOT ZS_WINDOWS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   file(GLOB ZS_FUZZERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
+  if(ZS_FUZZERS)
+    add_library(zcore_fuzz STATIC ${ZS_CORE_SRC} ${ZS_PLATFORM_SRC})
+    target_include_directories(zcore_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(zcore_fuzz PUBLIC tinyxml)
+    target_compile_options(zcore_fuzz PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   foreach(src ${ZS_FUZZERS})
     get_filename_component(name ${src} NAME_WE)
-    add_executable(${name} ${src} ${ZS_CORE_SRC} ${ZS_PLATFORM_SRC})
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(${name} PRIVATE tinyxml)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE zcore_fuzz)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
