@@ -41,7 +41,7 @@ inline bool ReadPackage(const std::string& bytes, std::vector<PackageEntry>& ent
     return reader.ReadListing(entries);
 }
 
-// The example of the format's description: directory D with a.txt = "abc".
+// The smallest package with a directory: D holding a.txt = "abc", 76 bytes.
 inline std::string WorkedExample() {
     return PackageBytes()
         .Bytes("abc")

@@ -3,6 +3,7 @@
 // temporary file beside FILE that is renamed only once it is complete, so a
 // failure leaves no output behind.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,11 +32,22 @@ private:
     int error_ = 0;
 };
 
+// The temporary file's path for the signal handler: an interrupted run
+// leaves no half-written file either.
+char g_pendingTemp[4096];
+
+extern "C" void RemoveTempAndDie(int sig) {
+    if (g_pendingTemp[0]) unlink(g_pendingTemp);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 // The temporary file: removed unless Commit renamed it into place.
 class TempOutput {
 public:
     ~TempOutput() {
         if (file_) std::fclose(file_);
+        Forget();
         if (!path_.empty()) unlink(path_.c_str());
     }
 
@@ -55,6 +67,10 @@ public:
             return false;
         }
         std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+        if (path_.size() < sizeof g_pendingTemp) {
+            std::memcpy(g_pendingTemp, path_.c_str(), path_.size() + 1);
+            for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, RemoveTempAndDie);
+        }
         return true;
     }
 
@@ -71,11 +87,17 @@ public:
             error = "cannot write '" + target + "': " + std::strerror(errno);
             return false;
         }
+        Forget();
         path_.clear();
         return true;
     }
 
 private:
+    static void Forget() {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+        g_pendingTemp[0] = '\0';
+    }
+
     static mode_t CurrentUmask() {
         mode_t mask = umask(0);
         umask(mask);
