@@ -324,6 +324,44 @@ TEST_F(SetupDialogTest, EscapeDoesNothingAndEnterClicksTheFocusedButton) {
     EXPECT_EQ(ExitCodeOf(outcome), 0u);
 }
 
+// A main list long enough to be stopped in the middle.
+std::string LongList() {
+    std::string list;
+    for (int i = 0; i < 3000; ++i) list += "<DelFile Src=\"C:\\WizardTestNothing\\none.txt\"/>";
+    return list;
+}
+
+// Stops a run in the middle, with the Cancel button or the close box: the
+// run ends after the current action, the wizard closes without a result
+// page, and the package directory survives until the run has ended.
+TEST_F(SetupDialogTest, StopDuringARunEndsTheWizardAfterTheCurrentAction) {
+    for (bool closeBox : {false, true}) {
+        SetupController controller;
+        controller.SetRunMode(RUN_MODE_INSTALL);
+        ScriptOptions options;
+        options.installList = LongList();
+        Seen seen;
+        SetupOutcome outcome = RunWizard(controller, options, [closeBox](WizardDriver& d, Seen& s) {
+            HWND w = d.WaitForWizard(20000);
+            s.Check(w != nullptr, "no wizard");
+            if (!w) return;
+            d.Click(w, IDC_INSTALL_BUTTON);
+            s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_PROGRESS_BAR); }, 20000), "no run");
+            if (closeBox)
+                PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+            else
+                d.Click(w, IDC_CANCEL_BUTTON);
+        }, seen);
+        Report(seen);
+        EXPECT_EQ(outcome.end, SetupEnd::Cancelled) << closeBox;
+        EXPECT_EQ(ExitCodeOf(outcome), 1602u) << closeBox;
+        // Stopped before its next action (0) or by the callback's answer.
+        EXPECT_TRUE(controller.LastRunResult() == 0 || controller.LastRunResult() == ERR_CANCELLED)
+            << closeBox;
+        EXPECT_FALSE(controller.IsRunning()) << closeBox;
+    }
+}
+
 TEST_F(SetupDialogTest, ScriptWithoutFinishTextClosesAtOnce) {
     SetupController controller;
     controller.SetRunMode(RUN_MODE_INSTALL);
