@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <vector>
 
 #include "app/DialogBase.h"
 #include "res/SetupResources.h"
@@ -118,6 +119,18 @@ TEST(SetupResources, IconAndManifest) {
     EXPECT_NE(FindResourceW(self, MAKEINTRESOURCEW(IDI_SETUP_ICON), RT_GROUP_ICON), nullptr);
     HICON icon = LoadIconW(self, MAKEINTRESOURCEW(IDI_SETUP_ICON));
     EXPECT_NE(icon, nullptr);
+
+    // The version information names the engine's version.
+    HRSRC version = FindResourceW(self, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+    ASSERT_NE(version, nullptr);
+    // VerQueryValueW wants a writable copy of the block.
+    const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(self, version)));
+    std::vector<BYTE> block(bytes, bytes + SizeofResource(self, version));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00020000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
 
     HRSRC found = FindResourceW(self, MAKEINTRESOURCEW(1), RT_MANIFEST);
     ASSERT_NE(found, nullptr);
