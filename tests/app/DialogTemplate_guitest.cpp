@@ -124,8 +124,8 @@ TEST(SetupResources, IconAndManifest) {
     HRSRC version = FindResourceW(self, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
     ASSERT_NE(version, nullptr);
     // VerQueryValueW wants a writable copy of the block.
-    const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(self, version)));
-    std::vector<BYTE> block(bytes, bytes + SizeofResource(self, version));
+    const BYTE* versionBytes = static_cast<const BYTE*>(LockResource(LoadResource(self, version)));
+    std::vector<BYTE> block(versionBytes, versionBytes + SizeofResource(self, version));
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
