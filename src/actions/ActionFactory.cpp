@@ -3,15 +3,18 @@
 #include <cstring>
 
 #include "actions/AddRegisterAction.h"
+#include "actions/AddTrustedSiteAction.h"
 #include "actions/CreateShortcutAction.h"
 #include "actions/DelDirAction.h"
 #include "actions/DelFileAction.h"
 #include "actions/DelRegisterAction.h"
+#include "actions/DelTrustedSiteAction.h"
 #include "actions/FileAction.h"
 #include "actions/RegCertFileAction.h"
 #include "actions/UnRegCertAction.h"
 #include "actions/KillProcessAction.h"
 #include "actions/RunRegFileAction.h"
+#include "actions/SetAppTaskSchedulerAction.h"
 #include "actions/StartProcessAction.h"
 #include "script/ScriptNode.h"
 
@@ -37,11 +40,11 @@ const Kind kKinds[] = {
     {"AddRegister", CreateAction<AddRegisterAction>},  // AddRegisterAction          redirection off
     {"RunRegFile", CreateAction<RunRegFileAction>},    // RunRegFileAction           redirection off
     {"DelRegister", CreateAction<DelRegisterAction>},  // DelRegisterAction          redirection off
-    {"AddTrustedSite", nullptr},       // AddTrustedSiteAction
-    {"DelTrustedSite", nullptr},       // DelTrustedSiteAction
+    {"AddTrustedSite", CreateAction<AddTrustedSiteAction>},  // AddTrustedSiteAction
+    {"DelTrustedSite", CreateAction<DelTrustedSiteAction>},  // DelTrustedSiteAction
     {"RegCertFile", CreateAction<RegCertFileAction>},  // RegCertFileAction
     {"UnRegCert", CreateAction<UnRegCertAction>},      // UnRegCertAction
-    {"SetAppTaskScheduler", nullptr},  // SetAppTaskSchedulerAction
+    {"SetAppTaskScheduler", CreateAction<SetAppTaskSchedulerAction>},  // SetAppTaskSchedulerAction
 };
 
 }  // namespace
