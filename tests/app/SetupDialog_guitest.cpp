@@ -506,3 +506,31 @@ TEST_F(SetupDialogTest, ProgressCallbackAnswersAStopWithAbort) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SetupDialogTest, ProgressCallbackWithoutTheWizardSaysSo) {
+    // A bag without the wizard's record: the callback reports it in a box
+    // captioned with the element's name and lets the run go on.
+    ActionProgress progress;
+    progress.name.AssignAnsi("File");
+    progress.result = 5;
+    PropertyBag bag(64);
+    g_stopRequested = 0;
+    WizardDriver driver(GetCurrentThreadId());
+    std::wstring caption, text;
+    std::thread answer([&] {
+        HWND box = driver.WaitForMessageBox(20000);
+        if (!box) return;
+        caption = WizardDriver::Text(box);
+        text = WizardDriver::ItemText(box, 0xFFFF);
+        WizardDriver::Answer(box, IDOK);
+    });
+    int result = SetupDialog::OnActionProgress(&progress, &bag);
+    answer.join();
+    EXPECT_EQ(result, PROGRESS_ANSWER_CONTINUE);
+    EXPECT_EQ(caption, L"File");
+    EXPECT_EQ(text, L"Ptr is NULL");
+}
+
+}  // namespace
