@@ -1,0 +1,136 @@
+# Shared by the end-to-end tests of the installer (sourced, not run): finds
+# the packer and the built programs, stages and packs the example product,
+# gives each test a prefix of its own and runs Windows programs in it.
+#
+# After `zs_e2e_init SOURCE_DIR BUILD_DIR PREFIX_KIND NAME`:
+#   $ZPACK $STUB $HELLO $DRIVER   the packer, SetupStub.exe, hello.exe, the wizard driver
+#   $WORK                         a scratch directory, removed at exit
+#   $WINEPREFIX                   a copy of the build's prefix, removed at exit
+#   zs_wine PROGRAM ARGS...       run a program in that prefix (no display, unless
+#                                 the test runs under zs_with_display)
+
+zs_fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The native packer: $ZPACK when set, otherwise built once (without
+# sanitizers) into BUILD_DIR/zpack-native.
+zs_find_zpack() {  # src build
+  local src=$1 build=$2
+  if [ -n "${ZPACK:-}" ]; then return 0; fi
+  local native="$build/zpack-native"
+  mkdir -p "$native"
+  (
+    flock 9
+    if [ ! -f "$native/build.ninja" ]; then
+      cmake -S "$src" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZS_BUILD_TESTS=OFF \
+        -DZS_SANITIZE=OFF -DCMAKE_TOOLCHAIN_FILE= >"$native/configure.log" 2>&1 \
+        || { cat "$native/configure.log" >&2; exit 1; }
+    fi
+    cmake --build "$native" --target zpack -j2 >"$native/build.log" 2>&1 \
+      || { cat "$native/build.log" >&2; exit 1; }
+  ) 9>"$native/.lock" || return 1
+  ZPACK="$native/zpack"
+}
+
+zs_e2e_init() {  # src build kind name
+  ZS_SRC=$1 ZS_BUILD=$2 ZS_KIND=$3
+  local name=$4
+  : "${ZS_WINE_RUN:?}" "${ZS_WINE_ROOT:?}"
+  STUB="$ZS_BUILD/SetupStub.exe" HELLO="$ZS_BUILD/hello.exe" DRIVER="$ZS_BUILD/zs_wizard_driver.exe"
+  local f
+  for f in "$STUB" "$HELLO" "$DRIVER"; do
+    [ -f "$f" ] || zs_fail "no $f: build the SetupStub, hello and zs_wizard_driver targets"
+  done
+  zs_find_zpack "$ZS_SRC" "$ZS_BUILD" || zs_fail "no native zpack"
+  WORK=$(mktemp -d)
+  ZS_ROOT="$ZS_BUILD/e2e-$name"
+  trap zs_e2e_cleanup EXIT
+
+  # A prefix of this test's own, copied from the build's prefix (made on
+  # first use), so that what the test installs disturbs no other test.
+  "$ZS_WINE_RUN" --root "$ZS_WINE_ROOT" "$ZS_KIND" cmd /c exit 0 >/dev/null 2>&1
+  local rc=$?
+  [ $rc -eq 77 ] && { echo "skipped: the $ZS_KIND prefix is not available on this host"; exit 77; }
+  [ $rc -eq 0 ] || zs_fail "the $ZS_KIND prefix could not be made"
+  rm -rf "$ZS_ROOT"
+  mkdir -p "$ZS_ROOT"
+  cp -a "$ZS_WINE_ROOT/$ZS_KIND" "$ZS_ROOT/$ZS_KIND"
+
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d" WINEPREFIX="$ZS_ROOT/$ZS_KIND" WINEARCH=$ZS_KIND
+  ZS_WINE=(wine)
+  if ! "$ZS_SRC/tests/wine/host-runs-i386"; then
+    export WINELOADER=/usr/lib/wine/wine64
+    ZS_WINE=(/usr/lib/wine/wine64)
+  fi
+}
+
+zs_e2e_cleanup() {
+  local rc=$?
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$ZS_ROOT"
+  fi
+  rm -rf "$WORK"
+  exit $rc
+}
+
+# Runs a Windows program in the test's prefix with a time limit.
+zs_wine() {  # program args...
+  timeout -k 10 "${ZS_WINE_TIMEOUT_EACH:-120}" "${ZS_WINE[@]}" "$@"
+}
+
+# Runs a Windows program and prints its whole exit code ("exit=N"): the
+# Linux exit status keeps only 8 bits of it. A batch file waits for a GUI
+# program as it waits for any other.
+zs_run_code() {  # windows-path-of-program args...
+  local bat="$WORK/run.bat"
+  printf '@echo off\r\n%s\r\necho exit=%%ERRORLEVEL%%\r\n' "$*" >"$bat"
+  zs_wine cmd /c "$(zs_winpath "$bat")" 2>/dev/null | tr -d '\r' | sed -n 's/^exit=//p' | tail -n 1
+}
+
+# The Windows path of a Unix path (drive Z: maps the root).
+zs_winpath() {
+  printf 'Z:%s' "$(printf '%s' "$1" | tr '/' '\\')"
+}
+
+# The Unix path of a path inside drive C: of the prefix.
+zs_cpath() {  # C:\-relative path with backslashes
+  printf '%s/drive_c/%s' "$WINEPREFIX" "$(printf '%s' "$1" | tr '\\' '/')"
+}
+
+# Stages the example product (its PackageFiles with the built hello.exe)
+# into DIR and builds the installer OUT from it.
+zs_build_example() {  # dir out
+  local dir=$1 out=$2
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp -a "$ZS_SRC/examples/hello/PackageFiles" "$dir/"
+  mkdir -p "$dir/PackageFiles/Bin"
+  cp "$HELLO" "$dir/PackageFiles/Bin/hello.exe"
+  "$ZPACK" build "$dir" -o "$out" --stub "$STUB" >"$WORK/zpack.out" 2>&1 \
+    || { cat "$WORK/zpack.out" >&2; zs_fail "zpack build of $dir failed"; }
+}
+
+# The example's installation directory and uninstall entry in this prefix.
+# The installer puts the product under the 32-bit program files folder
+# ("Program Files (x86)" on 64-bit Windows, for a 64-bit installer too) and
+# writes the entry into the 32-bit view of the registry, which on 64-bit
+# Windows lies under Wow6432Node.
+zs_example_paths() {
+  local pf="Program Files (x86)" software='SOFTWARE\Wow6432Node'
+  if [ "$ZS_KIND" = win32 ]; then pf="Program Files" software='SOFTWARE'; fi
+  INSTALL_DIR=$(zs_cpath "$pf/Zerpane Example Software/Hello Zerpane")
+  INSTALL_WIN="C:\\$pf\\Zerpane Example Software\\Hello Zerpane"
+  UNINSTALL_KEY="HKLM\\$software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{3C0E6A52-9D1B-4F7A-8E25-61B0C4D9A7F3}"
+}
+
+# Prints the uninstall entry (reg query), or fails when it is missing.
+zs_query_entry() {
+  zs_wine reg query "$UNINSTALL_KEY" 2>/dev/null | tr -d '\r'
+}
+
+# Re-runs the calling test on a virtual X display, unless it already has one.
+zs_with_display() {  # "$0" "$@"
+  if [ -z "${ZS_E2E_DISPLAY:-}" ]; then
+    ZS_E2E_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$@"
+  fi
+}
