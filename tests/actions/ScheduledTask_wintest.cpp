@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <mstask.h>
+
+#include <string>
+#include <vector>
+
+#include "ActionFixture.h"
+#include "FakeTaskScheduler.h"
+#include "TestSupport.h"
+#include "actions/SetAppTaskSchedulerAction.h"
+#include "sysutil/Handles.h"
+#include "sysutil/ScheduledTask.h"
+#include "sysutil/ScheduledTaskCom.h"
+
+using fakecom::FakeTaskScheduler;
+using Log = std::vector<std::string>;
+
+namespace {
+
+constexpr HRESULT kNoSuchTask = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
+std::wstring CurrentUser() {
+    wchar_t name[260] = {};
+    DWORD chars = 260;
+    GetUserNameW(name, &chars);
+    return name;
+}
+
+ResultCode Create(const char16_t* name = u"Tool", const char16_t* app = u"C:\\App\\tool.exe",
+                  int32_t interval = 30) {
+    return ManageScheduledTask(name, app, u"/quiet", interval, TASK_COMMAND_CREATE, u"Checks for news");
+}
+
+// One date of the UTC calendar, compared as a number.
+int DateOf(const SYSTEMTIME& t) { return t.wYear * 10000 + t.wMonth * 100 + t.wDay; }
+
+TEST(ManageScheduledTask, CreateReplacesTheTaskWithADailyLoggedOnTask) {
+    FakeTaskScheduler fakes;
+    SYSTEMTIME before, after;
+    GetSystemTime(&before);
+    EXPECT_EQ(0u, Create());
+    GetSystemTime(&after);
+
+    fakecom::TaskWorld& w = fakes.world;
+    EXPECT_EQ(Log({"Delete Tool", "NewWorkItem Tool", "SetTrigger", "Save (null) 1", "SaveCompleted (null)"}),
+              w.log);
+    EXPECT_EQ(static_cast<DWORD>(TASK_FLAG_DONT_START_IF_ON_BATTERIES | TASK_FLAG_RUN_ONLY_IF_LOGGED_ON), w.flags);
+    EXPECT_EQ(L"C:\\App\\tool.exe", w.application);
+    EXPECT_EQ(L"/quiet", w.parameters);
+    EXPECT_EQ(L"Checks for news", w.comment);
+    EXPECT_TRUE(w.accountSet);
+    EXPECT_EQ(CurrentUser(), w.account);
+    EXPECT_TRUE(w.passwordNull);
+
+    const TASK_TRIGGER& t = w.trigger;
+    EXPECT_EQ(48, t.cbTriggerSize);
+    const int begin = t.wBeginYear * 10000 + t.wBeginMonth * 100 + t.wBeginDay;
+    EXPECT_TRUE(begin == DateOf(before) || begin == DateOf(after)) << begin;
+    EXPECT_EQ(0, t.wEndYear + t.wEndMonth + t.wEndDay);
+    EXPECT_EQ(0, t.wStartHour);
+    EXPECT_EQ(1, t.wStartMinute);
+    EXPECT_EQ(1440u, t.MinutesDuration);
+    EXPECT_EQ(30u, t.MinutesInterval);
+    EXPECT_EQ(0u, t.rgFlags);
+    EXPECT_EQ(TASK_TIME_TRIGGER_DAILY, t.TriggerType);
+    EXPECT_EQ(1, t.Type.Daily.DaysInterval);
+    EXPECT_EQ(0, t.wRandomMinutesInterval);
+    EXPECT_EQ(0, t.Reserved1 + t.Reserved2);
+    EXPECT_EQ(1, w.created);
+    EXPECT_EQ(0, w.live);
+}
+
+TEST(ManageScheduledTask, EachStepOfCreateThatFailsIsTheResult) {
+    struct Case {
+        const char* what;
+        HRESULT fakecom::TaskWorld::*answer;
+        HRESULT value;
+        ResultCode result;
+        Log log;
+    } cases[] = {
+        // A task that is not there is no reason to stop.
+        {"no old task", &fakecom::TaskWorld::deleteAnswer, kNoSuchTask, 0,
+         {"Delete Tool", "NewWorkItem Tool", "SetTrigger", "Save (null) 1", "SaveCompleted (null)"}},
+        {"old task stays", &fakecom::TaskWorld::deleteAnswer, E_ACCESSDENIED, 0x80070005u, {"Delete Tool"}},
+        {"new item", &fakecom::TaskWorld::newWorkItemAnswer, E_OUTOFMEMORY, 0x8007000Eu,
+         {"Delete Tool", "NewWorkItem Tool"}},
+        {"work item", &fakecom::TaskWorld::queryWorkItemAnswer, E_NOINTERFACE, 0x80004002u,
+         {"Delete Tool", "NewWorkItem Tool"}},
+        {"trigger", &fakecom::TaskWorld::createTriggerAnswer, E_FAIL, 0x80004005u,
+         {"Delete Tool", "NewWorkItem Tool"}},
+        {"trigger record", &fakecom::TaskWorld::setTriggerAnswer, E_INVALIDARG, 0x80070057u,
+         {"Delete Tool", "NewWorkItem Tool", "SetTrigger"}},
+        {"persist", &fakecom::TaskWorld::queryPersistAnswer, E_NOINTERFACE, 0x80004002u,
+         {"Delete Tool", "NewWorkItem Tool", "SetTrigger"}},
+        // A task that was not saved does not exist: its failure is the
+        // result, not the completion's success.
+        {"save", &fakecom::TaskWorld::saveAnswer, E_ACCESSDENIED, 0x80070005u,
+         {"Delete Tool", "NewWorkItem Tool", "SetTrigger", "Save (null) 1"}},
+        {"save completed", &fakecom::TaskWorld::saveCompletedAnswer, E_NOTIMPL, 0x80004001u,
+         {"Delete Tool", "NewWorkItem Tool", "SetTrigger", "Save (null) 1", "SaveCompleted (null)"}},
+        // A success code is plain success.
+        {"save completed S_FALSE", &fakecom::TaskWorld::saveCompletedAnswer, S_FALSE, 0,
+         {"Delete Tool", "NewWorkItem Tool", "SetTrigger", "Save (null) 1", "SaveCompleted (null)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeTaskScheduler fakes;
+        fakes.world.*c.answer = c.value;
+        EXPECT_EQ(c.result, Create());
+        EXPECT_EQ(c.log, fakes.world.log);
+        EXPECT_EQ(0, fakes.world.live);
+    }
+    FakeTaskScheduler unavailable;
+    unavailable.world.createAnswer = REGDB_E_CLASSNOTREG;
+    EXPECT_EQ(static_cast<ResultCode>(REGDB_E_CLASSNOTREG), Create());
+    EXPECT_EQ(static_cast<ResultCode>(REGDB_E_CLASSNOTREG),
+              ManageScheduledTask(u"Tool", u"", u"", 0, TASK_COMMAND_DELETE, u""));
+}
+
+TEST(ManageScheduledTask, NothingToDoAsksNoTaskScheduler) {
+    FakeTaskScheduler fakes;
+    EXPECT_EQ(0u, Create(u"Tool", u"C:\\App\\tool.exe", 0));
+    EXPECT_EQ(0u, Create(u"Tool", u"", 30));
+    EXPECT_EQ(0u, Create(u"Tool", nullptr, 30));
+    EXPECT_EQ(0u, Create(u"", u"C:\\App\\tool.exe", 30));
+    EXPECT_EQ(0u, ManageScheduledTask(nullptr, u"", u"", 0, TASK_COMMAND_DELETE, u""));
+    EXPECT_EQ(0u, ManageScheduledTask(u"", u"", u"", 0, TASK_COMMAND_RUN, u""));
+    EXPECT_EQ(0, fakes.world.created);
+
+    // A command beyond End asks for the Task Scheduler but does nothing.
+    EXPECT_EQ(0u, ManageScheduledTask(u"Tool", u"", u"", 0, static_cast<TaskCommand>(4), u""));
+    EXPECT_EQ(1, fakes.world.created);
+    EXPECT_TRUE(fakes.world.log.empty());
+    EXPECT_EQ(0, fakes.world.live);
+}
+
+TEST(ManageScheduledTask, DeleteRunAndEnd) {
+    struct Case {
+        const char* what;
+        TaskCommand command;
+        HRESULT fakecom::TaskWorld::*answer;
+        HRESULT value;
+        ResultCode result;
+        Log log;
+    } cases[] = {
+        {"delete", TASK_COMMAND_DELETE, &fakecom::TaskWorld::deleteAnswer, S_OK, 0, {"Delete Tool"}},
+        {"delete missing", TASK_COMMAND_DELETE, &fakecom::TaskWorld::deleteAnswer, kNoSuchTask, 0, {"Delete Tool"}},
+        {"delete denied", TASK_COMMAND_DELETE, &fakecom::TaskWorld::deleteAnswer, E_ACCESSDENIED, 0x80070005u,
+         {"Delete Tool"}},
+        {"run", TASK_COMMAND_RUN, &fakecom::TaskWorld::runAnswer, S_OK, 0, {"Activate Tool", "Run"}},
+        {"run fails", TASK_COMMAND_RUN, &fakecom::TaskWorld::runAnswer, SCHED_E_SERVICE_NOT_RUNNING,
+         static_cast<ResultCode>(SCHED_E_SERVICE_NOT_RUNNING), {"Activate Tool", "Run"}},
+        {"run missing", TASK_COMMAND_RUN, &fakecom::TaskWorld::activateAnswer, kNoSuchTask, 0x80070002u,
+         {"Activate Tool"}},
+        {"end not running", TASK_COMMAND_END, &fakecom::TaskWorld::status, SCHED_S_TASK_READY, 0,
+         {"Activate Tool", "GetStatus"}},
+        {"end running", TASK_COMMAND_END, &fakecom::TaskWorld::status, SCHED_S_TASK_RUNNING, 0,
+         {"Activate Tool", "GetStatus", "Terminate"}},
+        {"end missing", TASK_COMMAND_END, &fakecom::TaskWorld::activateAnswer, kNoSuchTask, 0x80070002u,
+         {"Activate Tool"}},
+        {"status unknown", TASK_COMMAND_END, &fakecom::TaskWorld::getStatusAnswer, E_FAIL, 0x80004005u,
+         {"Activate Tool", "GetStatus"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeTaskScheduler fakes;
+        fakes.world.*c.answer = c.value;
+        EXPECT_EQ(c.result, ManageScheduledTask(u"Tool", u"", u"", 0, c.command, u""));
+        EXPECT_EQ(c.log, fakes.world.log);
+        EXPECT_EQ(0, fakes.world.live);
+    }
+    // Ending a running task answers what Terminate answers.
+    FakeTaskScheduler fakes;
+    fakes.world.status = SCHED_S_TASK_RUNNING;
+    fakes.world.terminateAnswer = E_ACCESSDENIED;
+    EXPECT_EQ(0x80070005u, ManageScheduledTask(u"Tool", u"", u"", 0, TASK_COMMAND_END, u""));
+}
+
+TEST(ManageScheduledTask, LeavesTheCallersComAsItWas) {
+    FakeTaskScheduler fakes;
+    ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    EXPECT_EQ(0u, ManageScheduledTask(u"Tool", u"", u"", 0, TASK_COMMAND_DELETE, u""));
+    // Still initialised: a further initialisation only counts up.
+    EXPECT_EQ(S_FALSE, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    CoUninitialize();
+    CoUninitialize();
+}
+
+TEST(DailyTaskTrigger, FieldsOfTheRecord) {
+    SYSTEMTIME day = {};
+    day.wYear = 2026;
+    day.wMonth = 12;
+    day.wDay = 31;
+    day.wHour = 23;
+    day.wMinute = 59;
+    TASK_TRIGGER t = DailyTaskTrigger(day, 15);
+    TASK_TRIGGER expected = {};
+    expected.cbTriggerSize = 48;
+    expected.wBeginYear = 2026;
+    expected.wBeginMonth = 12;
+    expected.wBeginDay = 31;
+    expected.wStartMinute = 1;
+    expected.MinutesDuration = 1440;
+    expected.MinutesInterval = 15;
+    expected.TriggerType = TASK_TIME_TRIGGER_DAILY;
+    expected.Type.Daily.DaysInterval = 1;
+    EXPECT_EQ(0, memcmp(&expected, &t, sizeof(t)));
+}
+
+// ---- the action ------------------------------------------------------------
+
+std::string ScriptBody(const std::string& elements) {
+    return "<ActionDescString>"
+           "<SetAppTaskScheduler><en_us>Task $[name]: $[type]</en_us></SetAppTaskScheduler>"
+           "</ActionDescString>"
+           "<Action name=\"Insall\">" +
+           elements + "</Action>";
+}
+
+struct OneTask {
+    explicit OneTask(const std::string& attributes)
+        : script(ScriptBody("<SetAppTaskScheduler " + attributes + "/>")) {
+        if (script.loaded == RESULT_OK && script.list && script.list->ChildAt(0))
+            action.reset(new SetAppTaskSchedulerAction(script.list->ChildAt(0)));
+    }
+    ResultCode Execute() { return action->Execute(context); }
+    std::string Describe(ResultCode* rc) {
+        EncodedString out;
+        *rc = action->Describe(script.descriptions.get(), context, out);
+        return Utf8(out);
+    }
+
+    LoadedScript script;
+    SetupContext context;
+    std::unique_ptr<SetAppTaskSchedulerAction> action;
+};
+
+TEST(SetAppTaskSchedulerAction, ParseAndDescription) {
+    struct Case {
+        const char* attributes;
+        ResultCode result;
+        const char* text;
+        int interval;
+    } cases[] = {
+        // Only "Create" written exactly gets the bracketed suffix.
+        {"Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\" Param=\"/s\" Interval=\"30\"", 0,
+         "Task Upd: Create[C:\\u.exe /s]", 30},
+        {"Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\" Interval=\"5min\"", 0, "Task Upd: Create[C:\\u.exe ]", 5},
+        {"Name=\"Upd\" Type=\"create\" AppPath=\"C:\\u.exe\" Param=\"/s\" Interval=\"30\"", 0, "Task Upd: create",
+         30},
+        {"Name=\"Upd\" Type=\"Delete\"", 0, "Task Upd: Delete", 0},
+        {"Name=\"Upd\" Type=\"Run\" Interval=\"7\"", 0, "Task Upd: Run", 7},
+        {"Name=\"Upd\" Type=\"End\" Description=\"\"", 0, "Task Upd: End", 0},
+        {"Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\" Interval=\"often\"", 0, "Task Upd: Create[C:\\u.exe ]",
+         0},
+        // Required attributes and the ones that must not be empty.
+        {"Type=\"Delete\"", ERR_XML_NO_ATTRIBUTE, "", 0},
+        {"Name=\"\" Type=\"Delete\"", ERR_INVALID_PARAMETER, "", 0},
+        {"Name=\"Upd\"", ERR_XML_NO_ATTRIBUTE, "", 0},
+        {"Name=\"Upd\" Type=\"\"", ERR_INVALID_PARAMETER, "", 0},
+        {"Name=\"Upd\" Type=\"Delete\" Param=\"\"", ERR_INVALID_PARAMETER, "", 0},
+        {"Name=\"Upd\" Type=\"Delete\" AppPath=\"\"", ERR_INVALID_PARAMETER, "", 0},
+        {"Name=\"Upd\" Type=\"Delete\" Interval=\"\"", ERR_INVALID_PARAMETER, "", 0},
+        {"Name=\"Upd\" Type=\"Create\" Interval=\"30\"", ERR_XML_NO_ATTRIBUTE, "", 0},
+        {"Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\"", ERR_XML_NO_ATTRIBUTE, "", 0},
+        {"Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\" Interval=\"\"", ERR_INVALID_PARAMETER, "", 0},
+        {"Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\" Param=\"\" Interval=\"3\"", ERR_INVALID_PARAMETER, "",
+         0},
+        // Other kinds need neither program nor interval.
+        {"Name=\"Upd\" Type=\"Other\"", 0, "Task Upd: Other", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        OneTask one(c.attributes);
+        ASSERT_TRUE(one.action);
+        ResultCode rc = 1;
+        EXPECT_EQ(c.text, one.Describe(&rc));
+        EXPECT_EQ(c.result, rc);
+        if (rc == 0) {
+            EXPECT_EQ(c.interval, one.action->Interval());
+        }
+    }
+
+    struct Command {
+        const char16_t* type;
+        TaskCommand command;
+    } commands[] = {
+        {u"Create", TASK_COMMAND_CREATE}, {u"Delete", TASK_COMMAND_DELETE}, {u"Run", TASK_COMMAND_RUN},
+        {u"End", TASK_COMMAND_END},       {u"end", TASK_COMMAND_CREATE},    {u"Stop", TASK_COMMAND_CREATE},
+    };
+    for (const Command& c : commands) {
+        EXPECT_EQ(c.command, SetAppTaskSchedulerAction::CommandOf(EncodedString::FromWide(c.type, 65001)))
+            << U8(c.type);
+    }
+}
+
+TEST(SetAppTaskSchedulerAction, ExecuteHandsItsFieldsToTheTaskScheduler) {
+    {
+        FakeTaskScheduler fakes;
+        OneTask one("Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\" Param=\"/s\" Interval=\"45\" "
+                    "Description=\"Looks for updates\"");
+        EXPECT_EQ(0u, one.Execute());
+        EXPECT_EQ(L"C:\\u.exe", fakes.world.application);
+        EXPECT_EQ(L"/s", fakes.world.parameters);
+        EXPECT_EQ(L"Looks for updates", fakes.world.comment);
+        EXPECT_EQ(45u, fakes.world.trigger.MinutesInterval);
+    }
+    {
+        // Any other type text creates the task as "Create" does.
+        FakeTaskScheduler fakes;
+        OneTask one("Name=\"Upd\" Type=\"Make\" AppPath=\"C:\\u.exe\" Interval=\"10\"");
+        EXPECT_EQ(0u, one.Execute());
+        EXPECT_EQ(Log({"Delete Upd", "NewWorkItem Upd", "SetTrigger", "Save (null) 1", "SaveCompleted (null)"}),
+                  fakes.world.log);
+        EXPECT_EQ(L"", fakes.world.parameters);
+        EXPECT_EQ(L"", fakes.world.comment);
+    }
+    {
+        // An interval of 0 (or no number) makes no task.
+        FakeTaskScheduler fakes;
+        OneTask zero("Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\" Interval=\"0\"");
+        OneTask words("Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\" Interval=\"hourly\"");
+        OneTask noProgram("Name=\"Upd\" Type=\"Other\" Interval=\"10\"");
+        EXPECT_EQ(0u, zero.Execute());
+        EXPECT_EQ(0u, words.Execute());
+        EXPECT_EQ(0u, noProgram.Execute());
+        EXPECT_EQ(0, fakes.world.created);
+    }
+    {
+        FakeTaskScheduler fakes;
+        fakes.world.deleteAnswer = kNoSuchTask;
+        OneTask del("Name=\"Upd\" Type=\"Delete\"");
+        EXPECT_EQ(0u, del.Execute());
+        OneTask end("Name=\"Upd\" Type=\"End\"");
+        EXPECT_EQ(0u, end.Execute());
+        EXPECT_EQ(Log({"Delete Upd", "Activate Upd", "GetStatus"}), fakes.world.log);
+        // A malformed element reaches no Task Scheduler.
+        OneTask bad("Name=\"Upd\" Type=\"Delete\" Param=\"\"");
+        EXPECT_EQ(ERR_INVALID_PARAMETER, bad.Execute());
+        EXPECT_EQ(2, fakes.world.created);
+    }
+}
+
+// ---- the real Task Scheduler under Wine ---------------------------------------
+
+const char16_t* U(const std::wstring& text) { return reinterpret_cast<const char16_t*>(text.c_str()); }
+
+// Wine's Task Scheduler, used the plain way to look at what the operation
+// left behind and to save tasks the way Wine can.
+class WineTasks {
+public:
+    WineTasks() {
+        CoCreateInstance(CLSID_CTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskScheduler,
+                         scheduler_.ReceiveVoid());
+    }
+    ~WineTasks() {
+        if (scheduler_) scheduler_->Delete(name.c_str());
+    }
+    bool Ready() const { return static_cast<bool>(scheduler_); }
+
+    ComPtr<ITask> Open() {
+        ComPtr<ITask> task;
+        scheduler_->Activate(name.c_str(), IID_ITask, reinterpret_cast<IUnknown**>(task.Receive()));
+        return task;
+    }
+
+    // Saves a task of that name with the settings and trigger a Create
+    // gives, leaving out the flags: Wine's task answers no query for
+    // IScheduledWorkItem. Answers the first failure, or what SaveCompleted
+    // answers after a successful save.
+    HRESULT Save(const wchar_t* params) {
+        ComPtr<ITask> task;
+        HRESULT hr = scheduler_->NewWorkItem(name.c_str(), CLSID_CTask, IID_ITask,
+                                             reinterpret_cast<IUnknown**>(task.Receive()));
+        if (FAILED(hr)) return hr;
+        task->SetApplicationName(L"C:\\windows\\system32\\cmd.exe");
+        task->SetParameters(params);
+        WORD index = 0;
+        ComPtr<ITaskTrigger> trigger;
+        hr = task->CreateTrigger(&index, trigger.Receive());
+        if (FAILED(hr)) return hr;
+        SYSTEMTIME today;
+        GetSystemTime(&today);
+        TASK_TRIGGER record = DailyTaskTrigger(today, 20);
+        hr = trigger->SetTrigger(&record);
+        if (FAILED(hr)) return hr;
+        ComPtr<IPersistFile> file;
+        hr = task->QueryInterface(IID_IPersistFile, file.ReceiveVoid());
+        if (FAILED(hr)) return hr;
+        hr = file->Save(nullptr, TRUE);
+        if (FAILED(hr)) return hr;
+        return file->SaveCompleted(nullptr);
+    }
+
+    std::wstring name = L"ZsTestTask" + std::to_wstring(GetCurrentProcessId());
+
+private:
+    CoInitScope com_;
+    ComPtr<ITaskScheduler> scheduler_;
+};
+
+std::wstring Parameters(ITask* task) {
+    LPWSTR text = nullptr;
+    if (FAILED(task->GetParameters(&text))) return L"<none>";
+    std::wstring value = text;
+    CoTaskMemFree(text);
+    return value;
+}
+
+TEST(ScheduledTaskUnderWine, CreateEndsAtTheWorkItemQueryWithTheOldTaskGone) {
+    WineTasks wine;
+    ASSERT_TRUE(wine.Ready());
+    // Wine saves such a task but does not implement SaveCompleted.
+    ASSERT_EQ(E_NOTIMPL, wine.Save(L"/c old"));
+    ComPtr<ITask> old = wine.Open();
+    ASSERT_TRUE(old);
+    EXPECT_EQ(L"/c old", Parameters(old.Get()));
+    old.Reset();
+
+    // Wine's task object answers no query for IScheduledWorkItem, so Create
+    // stops there: the old task is deleted and the new one never saved.
+    EXPECT_EQ(static_cast<ResultCode>(E_NOINTERFACE),
+              ManageScheduledTask(U(wine.name), u"C:\\windows\\system32\\cmd.exe", u"/c new", 20,
+                                  TASK_COMMAND_CREATE, u"zs test"));
+    EXPECT_FALSE(wine.Open());
+}
+
+TEST(ScheduledTaskUnderWine, RunEndAndDeleteReachASavedTask) {
+    WineTasks wine;
+    ASSERT_TRUE(wine.Ready());
+    ASSERT_EQ(E_NOTIMPL, wine.Save(L"/c exit"));
+    ASSERT_TRUE(wine.Open());
+
+    ResultCode run = ManageScheduledTask(U(wine.name), u"", u"", 0, TASK_COMMAND_RUN, u"");
+    ResultCode end = ManageScheduledTask(U(wine.name), u"", u"", 0, TASK_COMMAND_END, u"");
+    // Wine takes the run request; the task is then not running, so End
+    // finds nothing to end.
+    EXPECT_EQ(0u, run);
+    EXPECT_EQ(0u, end);
+    EXPECT_TRUE(wine.Open());
+
+    // Delete removes the task; deleting it once more is no failure.
+    EXPECT_EQ(0u, ManageScheduledTask(U(wine.name), u"", u"", 0, TASK_COMMAND_DELETE, u""));
+    EXPECT_FALSE(wine.Open());
+    EXPECT_EQ(0u, ManageScheduledTask(U(wine.name), u"", u"", 0, TASK_COMMAND_DELETE, u""));
+
+    // A task that is not there cannot be run or ended.
+    EXPECT_EQ(0x80070002u, ManageScheduledTask(U(wine.name), u"", u"", 0, TASK_COMMAND_RUN, u""));
+    EXPECT_EQ(0x80070002u, ManageScheduledTask(U(wine.name), u"", u"", 0, TASK_COMMAND_END, u""));
+}
+
+}  // namespace
