@@ -27,16 +27,15 @@ inline std::string Hex(unsigned long value) {
 
 // The IUnknown reference counting of a fake whose world is of type World;
 // the class keeps that world as world_. Placed at the end of the class.
-#define FAKECOM_REFCOUNT(World)                              \
-public:                                                      \
+#define FAKECOM_REFCOUNT(World)                                   \
+public:                                                           \
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; } \
-    ULONG STDMETHODCALLTYPE Release() override {             \
-        ULONG left = --refs_;                                \
-        if (left == 0) delete this;                          \
-        return left;                                         \
-    }                                                        \
-                                                             \
-private:                                                     \
-    ULONG refs_ = 1;                                         \
+    ULONG STDMETHODCALLTYPE Release() override {                  \
+        ULONG left = --refs_;                                     \
+        if (left == 0) delete this;                               \
+        return left;                                              \
+    }                                                             \
+                                                                  \
+private:                                                          \
+    ULONG refs_ = 1;                                              \
     World& world_;
-
