@@ -22,21 +22,10 @@ zpack="$build/zpack"
 work=$(mktemp -d "${TMPDIR:-/tmp}/zpack-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The tree: 100 directories of 20 files, sizes spread from 10 KB to 190 KB
-# (about 100 KB on average), random bytes.
+. "$top/bench/tree.sh"
 echo "generating the tree in $work ..."
 tree="$work/tree"
-for d in $(seq -w 0 99); do
-  mkdir -p "$tree/PackageFiles/dir$d"
-done
-i=0
-for d in $(seq -w 0 99); do
-  for f in $(seq -w 0 19); do
-    size=$((10000 + (i * 7919) % 180000))
-    head -c "$size" /dev/urandom >"$tree/PackageFiles/dir$d/file$f.bin"
-    i=$((i + 1))
-  done
-done
+bench_make_tree "$tree"
 files=$(find "$tree" -type f | wc -l)
 bytes=$(du -sb "$tree" | cut -f1)
 
