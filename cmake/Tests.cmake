@@ -75,6 +75,9 @@ foreach(dir ${ZS_TEST_DIRS})
                COMMAND ${ZS_WINE_RUN} --root ${ZS_WINE_ROOT} ${prefix} ${display} $<TARGET_FILE:${exe}>)
       set_tests_properties(${prefix}.${name} PROPERTIES
         TIMEOUT ${ZS_WINE_TIMEOUT} ENVIRONMENT "ZS_PREFIX_KIND=${prefix}")
+      if(display)
+        set_tests_properties(${prefix}.${name} PROPERTIES RESOURCE_LOCK display-${prefix})
+      endif()
     endforeach()
   else()
     add_test(NAME native.${name} COMMAND ${exe})
@@ -158,7 +161,11 @@ if(ZS_WINDOWS AND TARGET sysutil_tests)
              COMMAND ${ZS_WINE_RUN} --root ${ZS_WINE_ROOT} ${prefix} --xvfb
                      $<TARGET_FILE:sysutil_tests> --gtest_filter=ProcessUtilsTest.Windowed*)
     set_tests_properties(${prefix}.sysutil.windows PROPERTIES
-      TIMEOUT ${ZS_WINE_TIMEOUT} ENVIRONMENT "ZS_PREFIX_KIND=${prefix}")
+      TIMEOUT ${ZS_WINE_TIMEOUT} ENVIRONMENT "ZS_PREFIX_KIND=${prefix}"
+      RESOURCE_LOCK display-${prefix})
+    # These tests restart the prefix (wineboot -r), which carries out every
+    # pending file operation in it: nothing else may run there meanwhile.
+    set_tests_properties(${prefix}.sysutil PROPERTIES RUN_SERIAL TRUE)
   endforeach()
 endif()
 
