@@ -74,8 +74,24 @@ zs_e2e_cleanup() {
 }
 
 # Runs a Windows program in the test's prefix with a time limit.
+# With ZS_WINE_LOCALE set (zh_CN.UTF-8, ...) Wine's system language follows it.
 zs_wine() {  # program args...
-  timeout -k 10 "${ZS_WINE_TIMEOUT_EACH:-120}" "${ZS_WINE[@]}" "$@"
+  timeout -k 10 "${ZS_WINE_TIMEOUT_EACH:-120}" \
+    env ${ZS_WINE_LOCALE:+LC_ALL=$ZS_WINE_LOCALE LANG=$ZS_WINE_LOCALE} "${ZS_WINE[@]}" "$@"
+}
+
+# Runs a Windows program and prints what it printed, without carriage
+# returns. The output goes through a file, not a pipe: the first program of
+# a Wine session starts the session's system processes, which keep its
+# descriptors open until the session ends, so a reader of a pipe would wait
+# for that. Keeps the program's exit status.
+zs_wine_out() {  # program args...
+  local file rc=0
+  file=$(mktemp "$WORK/out.XXXXXX")
+  zs_wine "$@" >"$file" 2>&1 </dev/null || rc=$?
+  tr -d '\r' <"$file"
+  rm -f "$file"
+  return $rc
 }
 
 # Runs a Windows program and prints its whole exit code ("exit=N"): the
@@ -84,7 +100,7 @@ zs_wine() {  # program args...
 zs_run_code() {  # windows-path-of-program args...
   local bat="$WORK/run.bat"
   printf '@echo off\r\n%s\r\necho exit=%%ERRORLEVEL%%\r\n' "$*" >"$bat"
-  zs_wine cmd /c "$(zs_winpath "$bat")" 2>/dev/null | tr -d '\r' | sed -n 's/^exit=//p' | tail -n 1
+  zs_wine_out cmd /c "$(zs_winpath "$bat")" | sed -n 's/^exit=//p' | tail -n 1
 }
 
 # The Windows path of a Unix path (drive Z: maps the root).
@@ -125,12 +141,16 @@ zs_example_paths() {
 
 # Prints the uninstall entry (reg query), or fails when it is missing.
 zs_query_entry() {
-  zs_wine reg query "$UNINSTALL_KEY" 2>/dev/null | tr -d '\r'
+  zs_wine_out reg query "$UNINSTALL_KEY"
 }
 
 # Re-runs the calling test on a virtual X display, unless it already has one.
+# Even a silent install needs a display under Wine, for its invisible
+# window. The search for a free display starts at a random number: tests
+# that start together would otherwise all try :99 and could end up on one
+# server, which the first to finish takes down.
 zs_with_display() {  # "$0" "$@"
   if [ -z "${ZS_E2E_DISPLAY:-}" ]; then
-    ZS_E2E_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$@"
+    ZS_E2E_DISPLAY=1 exec xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1024x768x24" bash "$@"
   fi
 }

@@ -17,7 +17,7 @@ start=$SECONDS
 zs_build_example "$WORK/stage" "$WORK/Setup.exe"
 setup=$(zs_winpath "$WORK/Setup.exe")
 
-driver() { zs_wine "$DRIVER" --timeout 60 "$@" 2>>"$WORK/driver.err" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+driver() { zs_wine_out "$DRIVER" --timeout 60 "$@"; }
 
 # Starts a program in the background; its whole exit code lands in FILE.
 launch() {  # file program args...
@@ -37,7 +37,7 @@ wait_code() {  # file expected label
 expect_show() {  # label, then lines that the driver's "show" must print
   local label=$1; shift
   local out
-  out=$(driver show) || { cat "$WORK/driver.err" >&2; zs_fail "$label: no wizard"; }
+  out=$(driver show) || { echo "$out" >&2; zs_fail "$label: no wizard"; }
   local line
   for line in "$@"; do
     grep -qxF "$line" <<<"$out" || { echo "$out" >&2; zs_fail "$label: no line '$line'"; }
