@@ -113,7 +113,9 @@ wine_run cmd /c exit 0
 export WINEPREFIX="$root/win64" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
 wine=(wine)
 if ! "$top/tests/wine/host-runs-i386"; then export WINELOADER=/usr/lib/wine/wine64; wine=(/usr/lib/wine/wine64); fi
-# One wineserver for the whole run, so neither installer pays its start.
+# One wineserver for the whole run, so neither installer pays its start
+# (the one that made the prefix ends first).
+timeout 60 wineserver -w || true
 wineserver -p
 # Even a silent installer makes a window (an invisible one): Wine needs a
 # display for it, a virtual one here.

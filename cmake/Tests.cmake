@@ -209,6 +209,12 @@ foreach(prefix ${ZS_PREFIXES})
   if(TEST ${prefix}.e2e.zpack_build_e2e)
     set_tests_properties(${prefix}.e2e.zpack_build_e2e PROPERTIES TIMEOUT 900)
   endif()
+  # So may the tests that install the example product.
+  foreach(name silent_install_e2e wizard_install_e2e wizard_language_e2e)
+    if(TEST ${prefix}.e2e.${name})
+      set_tests_properties(${prefix}.e2e.${name} PROPERTIES TIMEOUT 900)
+    endif()
+  endforeach()
 endforeach()
 
 # The package probe: prints the listing of the package it carries, found as

@@ -42,7 +42,7 @@ zs_e2e_init() {  # src build kind name
   done
   zs_find_zpack "$ZS_SRC" "$ZS_BUILD" || zs_fail "no native zpack"
   WORK=$(mktemp -d)
-  ZS_ROOT="$ZS_BUILD/e2e-$name"
+  ZS_ROOT="$ZS_BUILD/e2e-$name-$ZS_KIND"
   trap zs_e2e_cleanup EXIT
 
   # A prefix of this test's own, copied from the build's prefix (made on
