@@ -114,14 +114,16 @@ zs_cpath() {  # C:\-relative path with backslashes
 }
 
 # Stages the example product (its PackageFiles with the built hello.exe)
-# into DIR and builds the installer OUT from it.
-zs_build_example() {  # dir out
+# into DIR and builds the installer OUT from it; SED_SCRIPT, if given, edits
+# the setup script first.
+zs_build_example() {  # dir out [sed-script]
   local dir=$1 out=$2
   rm -rf "$dir"
   mkdir -p "$dir"
   cp -a "$ZS_SRC/examples/hello/PackageFiles" "$dir/"
   mkdir -p "$dir/PackageFiles/Bin"
   cp "$HELLO" "$dir/PackageFiles/Bin/hello.exe"
+  if [ -n "${3:-}" ]; then sed -i "$3" "$dir/PackageFiles/SetupScript.xml"; fi
   "$ZPACK" build "$dir" -o "$out" --stub "$STUB" >"$WORK/zpack.out" 2>&1 \
     || { cat "$WORK/zpack.out" >&2; zs_fail "zpack build of $dir failed"; }
 }

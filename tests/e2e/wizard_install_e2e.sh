@@ -2,8 +2,9 @@
 # The wizard of the example product, driven from outside by the wizard
 # driver (tests/e2e/driver) on a virtual display: its caption and texts,
 # Install and Finish, the box a second instance shows (exit code 1618),
-# Cancel before a run (1602), a failing action showing the FAILED text
-# after Enter started the run (1603), and the uninstall look of the
+# Cancel before a run (1602), the box about a newer installed version
+# (No: 1602; Yes: the welcome page), a failing action showing the FAILED
+# text after Enter started the run (1603), and the uninstall look of the
 # installed uninstaller.
 #
 #   wizard_install_e2e.sh SOURCE_DIR BUILD_DIR PREFIX_KIND
@@ -64,6 +65,21 @@ driver click 1005 >/dev/null || zs_fail "could not click Finish"
 wait_code "$WORK/first" 0 "install through the wizard"
 [ -f "$INSTALL_DIR/hello.exe" ] && [ -f "$INSTALL_DIR/uninstall.exe" ] || zs_fail "the wizard installed nothing"
 zs_query_entry >/dev/null || zs_fail "no uninstall entry after the wizard's install"
+
+# An older version than the installed one: the wizard asks first. No ends
+# it (1602); Yes goes on to the welcome page.
+zs_build_example "$WORK/older" "$WORK/Older.exe" 's|<Version>1.0.0.1</Version>|<Version>1.0.0.0</Version>|'
+older=$(zs_winpath "$WORK/Older.exe")
+launch "$WORK/older.no" "$older"
+box=$(driver box no) || zs_fail "no version box for an older version"
+grep -qF "A newer version of Hello Zerpane is already installed. Install 1.0.0.0 anyway?" <<<"$box" \
+  || { echo "$box" >&2; zs_fail "the version box says something else"; }
+wait_code "$WORK/older.no" 1602 "an older version declined"
+launch "$WORK/older.yes" "$older"
+driver box yes >/dev/null || zs_fail "no version box for an older version (second time)"
+expect_show "welcome page after Yes" $'1002\tvisible\tenabled\tInstall'
+driver click 1003 >/dev/null || zs_fail "could not click Cancel after Yes"
+wait_code "$WORK/older.yes" 1602 "an older version accepted, then cancelled"
 
 # Cancel before a run.
 launch "$WORK/cancel" "$setup"
