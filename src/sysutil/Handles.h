@@ -8,7 +8,6 @@
 
 #include <utility>
 
-#include "platform/WindowsVersion.h"
 
 // An owner of one value that is closed by `Traits::Close` unless it equals
 // `Traits::Invalid()` (and, for handles, unless it is null).
@@ -148,14 +147,4 @@ public:
 
 private:
     HRESULT hr_;
-};
-
-// WOW64 file-system redirection switched off for the calling thread for the
-// life of the scope (a no-op on 32-bit Windows).
-class FsRedirectionScope {
-public:
-    FsRedirectionScope() { SetFsRedirection(true); }
-    ~FsRedirectionScope() { SetFsRedirection(false); }
-    FsRedirectionScope(const FsRedirectionScope&) = delete;
-    FsRedirectionScope& operator=(const FsRedirectionScope&) = delete;
 };
