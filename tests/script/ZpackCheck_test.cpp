@@ -132,13 +132,13 @@ TEST_F(ZpackCheck, ExampleScriptPassesAndDumps) {
     EXPECT_NE(std::string::npos, win64.out.find("\n  language = 2\n"));
     EXPECT_NE(std::string::npos,
               win64.out.find("InstallDir = C:\\Program Files (x86)\\Zerpane Example Software\\Hello Zerpane\n"));
-    EXPECT_NE(std::string::npos, win64.out.find("IDS_TITLE = Hello Zerpane \xE5\xAE\x89\xE8\xA3\x9D"));
+    EXPECT_NE(std::string::npos, win64.out.find("IDS_MAIN_UI_INSTALL_TITLE = Hello Zerpane \xE5\xAE\x89\xE8\xA3\x9D"));
     EXPECT_NE(std::string::npos, win64.out.find("Action \"Insall\":\n"));
 
     Result win32 = Run({example, "--dump", "--target=win32"});
     ASSERT_EQ(0, win32.status) << win32.err;
     EXPECT_NE(std::string::npos, win32.out.find("\n  pf64 = C:\\Program Files\n  sys32"));
-    EXPECT_NE(std::string::npos, win32.out.find("IDS_TITLE = Hello Zerpane Setup\n"));
+    EXPECT_NE(std::string::npos, win32.out.find("IDS_MAIN_UI_INSTALL_TITLE = Hello Zerpane Setup\n"));
 }
 
 TEST_F(ZpackCheck, DumpShowsActionElements) {
