@@ -51,9 +51,9 @@ ResultCode ImportCertificate(const uint8_t* bytes, uint32_t count, const char16_
 
 // Deletes every certificate of the store that has a key-provider property
 // matching the filters: its provider and container names equal `provider`
-// and `container` ignoring case (each test left out when null); its key
-// specification AT_KEYEXCHANGE or AT_SIGNATURE has its bit in `usages`
-// (another specification passes); its key algorithm (RSA when it cannot be
+// and `container` ignoring case (each test left out when null); its
+// dwKeySpec AT_KEYEXCHANGE or AT_SIGNATURE has its bit in `usages` (any
+// other dwKeySpec passes); its key algorithm (RSA when it cannot be
 // read from the certificate) has its bit in `algorithms`. 0 whether or not
 // anything matched or could be deleted; GetLastError when the store cannot
 // be opened; ERR_OUT_OF_MEMORY.

@@ -97,7 +97,7 @@ TEST_F(UnRegCertTest, Filters) {
          {"rsa2048-sha256.der", "rsa2048-b.der", "sm2-sm3.der", "v1-rsa.der"}},
         // SM2 only: RSA keys and keys of unknown type (counted as RSA) stay.
         {"CertType=\"SM2\" KeySpec=\"KEYEXCHANGE SIGNATURE\"", {"sm2-sm3.der", "sm2-sm3-2.der"}},
-        // Exchange keys only; a key specification other than 1 or 2 passes
+        // Exchange keys only; a dwKeySpec other than 1 or 2 passes
         // whatever the usage mask.
         {"CertType=\"RSA\" KeySpec=\"KEYEXCHANGE\"", {"rsa2048-sha256.der", "ecdsa-sha256.der"}},
         {"CertType=\"RSA,SM2\" KeySpec=\"SIGNATURE\" CntName=\"c2\"", {"rsa2048-b.der"}},
