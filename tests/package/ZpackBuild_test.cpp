@@ -30,16 +30,7 @@ const char kScript[] =
     "  <Action name=\"Insall\"></Action>\n"
     "</Config>\n";
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = CommandResult;
 
 class ZpackBuild : public ::testing::Test {
 protected:
@@ -54,15 +45,7 @@ protected:
 
     // Runs a command line (words quoted here) with ZPACK_STUB unset.
     Result Shell(const std::vector<std::string>& words) {
-        std::string cmd = "env -u ZPACK_STUB";
-        for (const std::string& w : words) cmd += " " + Quote(w);
-        std::string outFile = work_.Path() + "stdout", errFile = work_.Path() + "stderr";
-        cmd += " >" + Quote(outFile) + " 2>" + Quote(errFile);
-        int raw = std::system(cmd.c_str());
-        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
-        ReadFileBytes(outFile, r.out);
-        ReadFileBytes(errFile, r.err);
-        return r;
+        return RunCommand(words, work_.Path(), "env -u ZPACK_STUB");
     }
     Result Zpack(std::vector<std::string> args) {
         args.insert(args.begin(), zpack_);

@@ -16,16 +16,7 @@
 
 namespace {
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = CommandResult;
 
 class ZpackCli : public ::testing::Test {
 protected:
@@ -36,16 +27,9 @@ protected:
         ASSERT_EQ(mkdir(src_.c_str(), 0755), 0);
     }
 
-    Result Run(const std::vector<std::string>& args) {
-        std::string cmd = Quote(zpack_);
-        for (const std::string& a : args) cmd += " " + Quote(a);
-        std::string outFile = work_.Path() + "stdout", errFile = work_.Path() + "stderr";
-        cmd += " >" + Quote(outFile) + " 2>" + Quote(errFile);
-        int raw = std::system(cmd.c_str());
-        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
-        ReadFileBytes(outFile, r.out);
-        ReadFileBytes(errFile, r.err);
-        return r;
+    Result Run(std::vector<std::string> args) {
+        args.insert(args.begin(), zpack_);
+        return RunCommand(args, work_.Path());
     }
 
     void MakeDir(const std::string& relative) { ASSERT_EQ(mkdir((src_ + relative).c_str(), 0755), 0) << relative; }

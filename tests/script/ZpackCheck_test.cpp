@@ -15,16 +15,7 @@
 
 namespace {
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = CommandResult;
 
 class ZpackCheck : public ::testing::Test {
 protected:
@@ -33,16 +24,9 @@ protected:
         ASSERT_EQ(access(zpack_.c_str(), X_OK), 0) << "build the zpack target first: " << zpack_;
     }
 
-    Result Run(const std::vector<std::string>& args) {
-        std::string cmd = Quote(zpack_) + " check";
-        for (const std::string& a : args) cmd += " " + Quote(a);
-        std::string outFile = work_.Path() + "stdout", errFile = work_.Path() + "stderr";
-        cmd += " >" + Quote(outFile) + " 2>" + Quote(errFile);
-        int raw = std::system(cmd.c_str());
-        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
-        ReadFileBytes(outFile, r.out);
-        ReadFileBytes(errFile, r.err);
-        return r;
+    Result Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {zpack_, "check"});
+        return RunCommand(args, work_.Path());
     }
 
     std::string Write(const std::string& bytes) {

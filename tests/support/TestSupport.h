@@ -28,3 +28,20 @@ std::string U8(const std::u16string& utf16);
 // Reads or writes a whole file (binary); the path is UTF-8.
 bool ReadFileBytes(const std::string& path, std::string& bytes);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
+
+#ifndef _WIN32
+#include <vector>
+
+// What a command printed and how it ended (exit status, -1 when it did not
+// exit normally).
+struct CommandResult {
+    int status;
+    std::string out, err;
+};
+
+// Runs `words` (each quoted for the shell) after the unquoted `lead` (for
+// example "env -u NAME"), with its output captured in files under
+// `scratchDir`.
+CommandResult RunCommand(const std::vector<std::string>& words, const std::string& scratchDir,
+                         const std::string& lead = "");
+#endif

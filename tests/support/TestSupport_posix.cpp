@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 std::string SourcePath(const std::string& relative) {
@@ -42,4 +43,23 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
     if (!f) return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
+}
+
+static std::string ShellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+CommandResult RunCommand(const std::vector<std::string>& words, const std::string& scratchDir,
+                         const std::string& lead) {
+    std::string cmd = lead;
+    for (const std::string& w : words) cmd += (cmd.empty() ? "" : " ") + ShellQuote(w);
+    const std::string outFile = scratchDir + "stdout", errFile = scratchDir + "stderr";
+    cmd += " >" + ShellQuote(outFile) + " 2>" + ShellQuote(errFile);
+    const int raw = std::system(cmd.c_str());
+    CommandResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
+    ReadFileBytes(outFile, r.out);
+    ReadFileBytes(errFile, r.err);
+    return r;
 }
