@@ -1,6 +1,8 @@
 #include "PackageSource.h"
 
+#include "ZpackOptions.h"
 #include "package/InstallerPackage.h"
+#include "text/CodePage.h"
 
 PackageSource FindPackageBytes(const MappedFile& file) {
     PackageSource source;
@@ -26,4 +28,17 @@ std::string UnreadablePackageMessage(const PackageSource& source, const std::str
     if (source.installer) return "the package inside '" + file + "' is damaged";
     if (source.executableWithoutPackage) return "'" + file + "' is an executable without a package";
     return "'" + file + "' is not a package or is damaged";
+}
+
+int OpenPackageListing(const char* file, uint32_t codePage, MappedFile& package,
+                       PackageSource& source, PackageReader& reader,
+                       std::vector<PackageEntry>& entries) {
+    if (!SetAnsiCodePage(codePage))
+        return Fail("code page " + std::to_string(codePage) + " cannot be used for reading");
+    std::string error;
+    if (!package.Open(file, error)) return Fail(error);
+    source = FindPackageBytes(package);
+    reader.Attach(source.data, source.size);
+    if (!reader.ReadListing(entries)) return Fail(UnreadablePackageMessage(source, file));
+    return 0;
 }

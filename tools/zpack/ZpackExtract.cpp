@@ -44,17 +44,11 @@ int CmdExtract(int argc, char** argv) {
         }
     }
     if (!file || !dir) return UsageFail("usage: zpack extract FILE DIR [--entry PATH] [--codepage CP]");
-    if (!SetAnsiCodePage(codePage))
-        return Fail("code page " + std::to_string(codePage) + " cannot be used for reading");
-
-    std::string error;
     MappedFile package;
-    if (!package.Open(file, error)) return Fail(error);
+    PackageSource source;
     PackageReader reader;
-    PackageSource source = FindPackageBytes(package);
-    reader.Attach(source.data, source.size);
     std::vector<PackageEntry> entries;
-    if (!reader.ReadListing(entries)) return Fail(UnreadablePackageMessage(source, file));
+    if (int status = OpenPackageListing(file, codePage, package, source, reader, entries)) return status;
 
     // The destination is the directory's text followed by each entry's path,
     // so it must end with a separator; an absolute path is long enough for

@@ -31,17 +31,11 @@ int CmdList(int argc, char** argv) {
         }
     }
     if (!file) return UsageFail("usage: zpack list FILE [--codepage CP]");
-    if (!SetAnsiCodePage(codePage))
-        return Fail("code page " + std::to_string(codePage) + " cannot be used for reading");
-
-    std::string error;
     MappedFile package;
-    if (!package.Open(file, error)) return Fail(error);
+    PackageSource source;
     PackageReader reader;
-    PackageSource source = FindPackageBytes(package);
-    reader.Attach(source.data, source.size);
     std::vector<PackageEntry> entries;
-    if (!reader.ReadListing(entries)) return Fail(UnreadablePackageMessage(source, file));
+    if (int status = OpenPackageListing(file, codePage, package, source, reader, entries)) return status;
 
     for (const PackageEntry& e : entries)
         std::printf("%s\t%u\t%u\t0x%02X\n", WideToUtf8(e.path).c_str(), e.size, e.offset, e.flags);
