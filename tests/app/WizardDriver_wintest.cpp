@@ -43,8 +43,10 @@ HWND WizardDriver::WaitForMessageBox(DWORD timeoutMs) const {
 std::wstring WizardDriver::Text(HWND window) {
     wchar_t buffer[1024] = {};
     DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
-                        5000, &copied);
+    // Not SMTO_ABORTIFHUNG: a UI thread that has not asked for a message for
+    // five seconds counts as hung, and a busy first dialog would read as empty.
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, 15000,
+                        &copied);
     buffer[1023] = 0;
     return buffer;
 }

@@ -42,8 +42,10 @@ std::string Utf8(const std::wstring& text) {
 std::wstring TextOf(HWND window) {
     wchar_t buffer[2048] = {};
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(buffer),
-                             SMTO_ABORTIFHUNG, 5000, &copied))
+    // Not SMTO_ABORTIFHUNG: a UI thread that has not asked for a message for
+    // five seconds counts as hung, and a busy wizard would read as empty.
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL,
+                             15000, &copied))
         return std::wstring();
     buffer[2047] = 0;
     return buffer;
