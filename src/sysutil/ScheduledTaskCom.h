@@ -25,3 +25,8 @@ TaskSchedulerSource* SetTaskSchedulerSource(TaskSchedulerSource* source);
 // with no end date, from 00:01 through the whole day (1440 minutes),
 // repeating every `interval` minutes. Every field not named is 0.
 TASK_TRIGGER DailyTaskTrigger(const SYSTEMTIME& today, int32_t interval);
+
+// Gives a new task the daily trigger (from today's UTC date) and saves it.
+// Answers the first failure, or what SaveCompleted answers after a
+// successful save: a task whose save failed does not exist.
+HRESULT AddDailyTriggerAndSave(ITask* task, int32_t interval);

@@ -68,25 +68,7 @@ HRESULT CreateTask(ITaskScheduler* scheduler, const wchar_t* name, const wchar_t
     if (!GetUserNameW(user, &userChars)) user[0] = L'\0';
     task->SetAccountInformation(user, nullptr);
     task->SetComment(description);
-
-    WORD triggerIndex = 0;
-    ComPtr<ITaskTrigger> trigger;
-    hr = task->CreateTrigger(&triggerIndex, trigger.Receive());
-    if (FAILED(hr)) return hr;
-    SYSTEMTIME today;
-    GetSystemTime(&today);
-    TASK_TRIGGER record = DailyTaskTrigger(today, interval);
-    hr = trigger->SetTrigger(&record);
-    if (FAILED(hr)) return hr;
-
-    ComPtr<IPersistFile> file;
-    hr = task->QueryInterface(IID_IPersistFile, file.ReceiveVoid());
-    if (FAILED(hr)) return hr;
-    // A task whose save failed does not exist: that failure is the answer,
-    // not a success from the completion that follows.
-    hr = file->Save(nullptr, TRUE);
-    if (FAILED(hr)) return hr;
-    return file->SaveCompleted(nullptr);
+    return AddDailyTriggerAndSave(task.Get(), interval);
 }
 
 HRESULT EndTask(ITaskScheduler* scheduler, const wchar_t* name) {
@@ -120,6 +102,27 @@ TASK_TRIGGER DailyTaskTrigger(const SYSTEMTIME& today, int32_t interval) {
     trigger.TriggerType = TASK_TIME_TRIGGER_DAILY;
     trigger.Type.Daily.DaysInterval = 1;
     return trigger;
+}
+
+HRESULT AddDailyTriggerAndSave(ITask* task, int32_t interval) {
+    WORD triggerIndex = 0;
+    ComPtr<ITaskTrigger> trigger;
+    HRESULT hr = task->CreateTrigger(&triggerIndex, trigger.Receive());
+    if (FAILED(hr)) return hr;
+    SYSTEMTIME today;
+    GetSystemTime(&today);
+    TASK_TRIGGER record = DailyTaskTrigger(today, interval);
+    hr = trigger->SetTrigger(&record);
+    if (FAILED(hr)) return hr;
+
+    ComPtr<IPersistFile> file;
+    hr = task->QueryInterface(IID_IPersistFile, file.ReceiveVoid());
+    if (FAILED(hr)) return hr;
+    // A failed save is the answer, not a success from the completion that
+    // follows.
+    hr = file->Save(nullptr, TRUE);
+    if (FAILED(hr)) return hr;
+    return file->SaveCompleted(nullptr);
 }
 
 ResultCode ManageScheduledTask(const char16_t* name, const char16_t* appPath, const char16_t* params,

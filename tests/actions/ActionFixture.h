@@ -1,10 +1,13 @@
 #pragma once
 // Test kinds built the way every action kind is built, and a script loaded
 // the way the controller loads it, for the tests of the action framework.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
 #include "TestSupport.h"
+#include "actions/ActionFactory.h"
 #include "actions/FsRedirectionOff.h"
 #include "actions/SetupAction.h"
 #include "app/SetupContext.h"
@@ -84,9 +87,34 @@ struct LoadedScript {
         list = script.FindSection("Action", "Insall");
     }
 
+    bool Loaded() const { return loaded == RESULT_OK && list != nullptr; }
+    ScriptNode* At(uint32_t index) { return list->ChildAt(index); }
+    ScriptNode* Descriptions() { return descriptions.get(); }
+
     TypicalFolderProvider provider;
     SetupScript script;
     ResultCode loaded;
     std::unique_ptr<ScriptNode> descriptions;
     std::unique_ptr<ScriptNode> list;
 };
+
+// A Config body: the description templates (children of ActionDescString),
+// then the "Insall" list of `elements`.
+inline std::string InstallListBody(const std::string& templates, const std::string& elements) {
+    return "<ActionDescString>" + templates + "</ActionDescString><Action name=\"Insall\">" + elements +
+           "</Action>";
+}
+
+// Loads `body` and executes the first element of its list through the
+// action `factory` makes for it; the action is gone on return. A script
+// that does not load or an element of no kind fails the test (ERR_FAILED).
+inline ResultCode ExecuteFirstElement(const ActionFactory& factory, const std::string& body,
+                                      const SetupContext& context) {
+    LoadedScript script(body);
+    EXPECT_TRUE(script.Loaded()) << body;
+    if (!script.Loaded()) return ERR_FAILED;
+    std::unique_ptr<SetupAction> action(factory.Create(script.At(0)));
+    EXPECT_NE(action, nullptr) << body;
+    if (!action) return ERR_FAILED;
+    return action->Execute(context);
+}

@@ -80,12 +80,9 @@ private:
 
 // Descriptions of the two kinds, then the list.
 inline std::string ScriptBody(const std::string& elements) {
-    return "<ActionDescString>"
-           "<RegCertFile><en_us>Register $[src] in $[store]</en_us></RegCertFile>"
-           "<UnRegCert><en_us>Remove $[src] keys from $[store] ($[dest])</en_us></UnRegCert>"
-           "</ActionDescString>"
-           "<Action name=\"Insall\">" +
-           elements + "</Action>";
+    return InstallListBody("<RegCertFile><en_us>Register $[src] in $[store]</en_us></RegCertFile>"
+                           "<UnRegCert><en_us>Remove $[src] keys from $[store] ($[dest])</en_us></UnRegCert>",
+                           elements);
 }
 
 // One element of a script, with the action of its kind.

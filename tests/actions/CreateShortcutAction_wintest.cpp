@@ -66,9 +66,7 @@ Link ReadLink(const std::string& file) {
 }
 
 std::string ScriptBody(const std::string& elements) {
-    return "<ActionDescString><CreateShortcut><en_us>Shortcut $[path]</en_us></CreateShortcut>"
-           "</ActionDescString><Action name=\"Insall\">" +
-           elements + "</Action>";
+    return InstallListBody("<CreateShortcut><en_us>Shortcut $[path]</en_us></CreateShortcut>", elements);
 }
 
 class CreateShortcutTest : public ::testing::Test {

@@ -36,23 +36,15 @@ inline bool MakeDir(const std::string& path) {
 
 // Description templates of the three kinds, then the list.
 inline std::string ScriptBody(const std::string& elements) {
-    return "<ActionDescString>"
-           "<File><en_us>Copy $[src] to $[dest]</en_us></File>"
-           "<DelFile><en_us>Delete $[src] ($[dest])</en_us></DelFile>"
-           "<DelDir><en_us>Remove $[src]</en_us></DelDir>"
-           "</ActionDescString>"
-           "<Action name=\"Insall\">" +
-           elements + "</Action>";
+    return InstallListBody("<File><en_us>Copy $[src] to $[dest]</en_us></File>"
+                           "<DelFile><en_us>Delete $[src] ($[dest])</en_us></DelFile>"
+                           "<DelDir><en_us>Remove $[src]</en_us></DelDir>",
+                           elements);
 }
 
 // The elements of a script, each run through the action of its kind.
-struct ElementList {
-    explicit ElementList(const std::string& elements) : script(ScriptBody(elements)) {}
-    bool Loaded() const { return script.loaded == RESULT_OK && script.list != nullptr; }
-    ScriptNode* At(uint32_t index) { return script.list->ChildAt(index); }
-    ScriptNode* Descriptions() { return script.descriptions.get(); }
-
-    LoadedScript script;
+struct ElementList : LoadedScript {
+    explicit ElementList(const std::string& elements) : LoadedScript(ScriptBody(elements)) {}
 };
 
 }  // namespace filetest

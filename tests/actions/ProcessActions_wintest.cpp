@@ -136,25 +136,16 @@ private:
 };
 
 std::string ScriptBody(const std::string& elements) {
-    return "<ActionDescString>"
-           "<StartProcess><en_us>Start $[src]</en_us></StartProcess>"
-           "<KillProcess><en_us>End $[pname]</en_us></KillProcess>"
-           "</ActionDescString>"
-           "<Action name=\"Insall\">" +
-           elements + "</Action>";
+    return InstallListBody("<StartProcess><en_us>Start $[src]</en_us></StartProcess>"
+                           "<KillProcess><en_us>End $[pname]</en_us></KillProcess>",
+                           elements);
 }
 
 class ProcessActionsTest : public ::testing::Test {
 protected:
     // Runs the one element through the action the factory makes for it.
     ResultCode Run(const std::string& element) {
-        LoadedScript script(ScriptBody(element));
-        EXPECT_EQ(script.loaded, RESULT_OK) << element;
-        if (script.loaded != RESULT_OK || !script.list) return ERR_FAILED;
-        std::unique_ptr<SetupAction> action(factory_.Create(script.list->ChildAt(0)));
-        EXPECT_NE(action, nullptr) << element;
-        if (!action) return ERR_FAILED;
-        return action->Execute(context_);
+        return ExecuteFirstElement(factory_, ScriptBody(element), context_);
     }
 
     // A copy of this executable at `relative` under the scratch directory.

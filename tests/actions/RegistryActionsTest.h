@@ -91,23 +91,15 @@ inline std::string PrefixKind() {
 
 // Description templates of the three kinds, then the list.
 inline std::string ScriptBody(const std::string& elements) {
-    return "<ActionDescString>"
-           "<AddRegister><en_us>Write $[path]</en_us></AddRegister>"
-           "<DelRegister><en_us>Delete $[path]</en_us></DelRegister>"
-           "<RunRegFile><en_us>Import $[src]</en_us></RunRegFile>"
-           "</ActionDescString>"
-           "<Action name=\"Insall\">" +
-           elements + "</Action>";
+    return InstallListBody("<AddRegister><en_us>Write $[path]</en_us></AddRegister>"
+                           "<DelRegister><en_us>Delete $[path]</en_us></DelRegister>"
+                           "<RunRegFile><en_us>Import $[src]</en_us></RunRegFile>",
+                           elements);
 }
 
 // The elements of a script, each run through the action of its kind.
-struct ElementList {
-    explicit ElementList(const std::string& elements) : script(ScriptBody(elements)) {}
-    bool Loaded() const { return script.loaded == RESULT_OK && script.list != nullptr; }
-    ScriptNode* At(uint32_t index) { return script.list->ChildAt(index); }
-    ScriptNode* Descriptions() { return script.descriptions.get(); }
-
-    LoadedScript script;
+struct ElementList : LoadedScript {
+    explicit ElementList(const std::string& elements) : LoadedScript(ScriptBody(elements)) {}
 };
 
 }  // namespace regtest

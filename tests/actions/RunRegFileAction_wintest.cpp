@@ -56,13 +56,7 @@ protected:
     }
 
     ResultCode Run(const std::string& element) {
-        ElementList list(element);
-        EXPECT_TRUE(list.Loaded()) << element;
-        if (!list.Loaded()) return ERR_FAILED;
-        std::unique_ptr<SetupAction> action(factory_.Create(list.At(0)));
-        EXPECT_NE(action, nullptr) << element;
-        if (!action) return ERR_FAILED;
-        return action->Execute(context_);
+        return ExecuteFirstElement(factory_, ScriptBody(element), context_);
     }
 
     bool Imported(const std::string& name, REGSAM view) {

@@ -212,11 +212,8 @@ TEST(DailyTaskTrigger, FieldsOfTheRecord) {
 // ---- the action ------------------------------------------------------------
 
 std::string ScriptBody(const std::string& elements) {
-    return "<ActionDescString>"
-           "<SetAppTaskScheduler><en_us>Task $[name]: $[type]</en_us></SetAppTaskScheduler>"
-           "</ActionDescString>"
-           "<Action name=\"Insall\">" +
-           elements + "</Action>";
+    return InstallListBody("<SetAppTaskScheduler><en_us>Task $[name]: $[type]</en_us></SetAppTaskScheduler>",
+                           elements);
 }
 
 struct OneTask {
@@ -368,8 +365,7 @@ public:
 
     // Saves a task of that name with the settings and trigger a Create
     // gives, leaving out the flags: Wine's task answers no query for
-    // IScheduledWorkItem. Answers the first failure, or what SaveCompleted
-    // answers after a successful save.
+    // IScheduledWorkItem.
     HRESULT Save(const wchar_t* params) {
         ComPtr<ITask> task;
         HRESULT hr = scheduler_->NewWorkItem(name.c_str(), CLSID_CTask, IID_ITask,
@@ -377,21 +373,7 @@ public:
         if (FAILED(hr)) return hr;
         task->SetApplicationName(L"C:\\windows\\system32\\cmd.exe");
         task->SetParameters(params);
-        WORD index = 0;
-        ComPtr<ITaskTrigger> trigger;
-        hr = task->CreateTrigger(&index, trigger.Receive());
-        if (FAILED(hr)) return hr;
-        SYSTEMTIME today;
-        GetSystemTime(&today);
-        TASK_TRIGGER record = DailyTaskTrigger(today, 20);
-        hr = trigger->SetTrigger(&record);
-        if (FAILED(hr)) return hr;
-        ComPtr<IPersistFile> file;
-        hr = task->QueryInterface(IID_IPersistFile, file.ReceiveVoid());
-        if (FAILED(hr)) return hr;
-        hr = file->Save(nullptr, TRUE);
-        if (FAILED(hr)) return hr;
-        return file->SaveCompleted(nullptr);
+        return AddDailyTriggerAndSave(task.Get(), 20);
     }
 
     std::wstring name = L"ZsTestTask" + std::to_wstring(GetCurrentProcessId());

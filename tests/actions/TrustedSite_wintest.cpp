@@ -22,12 +22,9 @@ constexpr HRESULT kFileExists = HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
 
 // A script whose "Insall" list holds `elements`, with the two templates.
 std::string ScriptBody(const std::string& elements) {
-    return "<ActionDescString>"
-           "<AddTrustedSite><en_us>Trust $[url] ($[name])</en_us></AddTrustedSite>"
-           "<DelTrustedSite><en_us>Distrust $[url]</en_us></DelTrustedSite>"
-           "</ActionDescString>"
-           "<Action name=\"Insall\">" +
-           elements + "</Action>";
+    return InstallListBody("<AddTrustedSite><en_us>Trust $[url] ($[name])</en_us></AddTrustedSite>"
+                           "<DelTrustedSite><en_us>Distrust $[url]</en_us></DelTrustedSite>",
+                           elements);
 }
 
 template <typename Action>

@@ -4,9 +4,7 @@
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -61,15 +59,6 @@ protected:
     void MakeFile(const std::string& relative, const std::string& bytes) {
         ASSERT_TRUE(WriteFileBytes(product_ + relative, bytes)) << relative;
     }
-    static std::vector<std::string> Names(const std::string& dir) {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-            closedir(d);
-        }
-        return names;
-    }
 
     std::string zpack_;
     TempDir work_;
@@ -105,7 +94,7 @@ TEST_F(ZpackBuild, InstallersReadBackByObjdumpWrestoolAndZpack) {
         std::string setup = out_.Path() + "Setup.exe";
         Result r = Zpack({"build", product_, "-o", setup, "--stub", StubPath(c.stub)});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(Names(out_.Path()), std::vector<std::string>{"Setup.exe"});
+        EXPECT_EQ(DirectoryNames(out_.Path()), std::vector<std::string>{"Setup.exe"});
 
         // The stub's resources are all there, and the package as 256/170.
         Result wrestool = Shell({"wrestool", "-l", setup});
@@ -192,8 +181,8 @@ TEST_F(ZpackBuild, RefusesAndLeavesNothing) {
         Result r = Zpack(args);
         EXPECT_NE(r.status, 0);
         for (const std::string& m : c.mentions) EXPECT_NE(r.err.find(m), std::string::npos) << r.err;
-        EXPECT_TRUE(Names(out_.Path()).empty());
-        EXPECT_EQ(Names(product_), std::vector<std::string>{"PackageFiles"});
+        EXPECT_TRUE(DirectoryNames(out_.Path()).empty());
+        EXPECT_EQ(DirectoryNames(product_), std::vector<std::string>{"PackageFiles"});
     }
 }
 

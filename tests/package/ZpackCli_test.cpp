@@ -3,9 +3,7 @@
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,16 +35,6 @@ protected:
         ASSERT_TRUE(WriteFileBytes(src_ + relative, bytes)) << relative;
     }
 
-    // The names in a directory (of the output files, to see nothing is left).
-    static std::vector<std::string> Names(const std::string& dir) {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-            closedir(d);
-        }
-        return names;
-    }
 
     // Fails, says so in one line on stderr that names `mention`, and leaves
     // the output directory empty.
@@ -58,7 +46,7 @@ protected:
         EXPECT_NE(r.err.find(mention), std::string::npos) << r.err;
         ASSERT_FALSE(r.err.empty());
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-        EXPECT_TRUE(Names(out_.Path()).empty());
+        EXPECT_TRUE(DirectoryNames(out_.Path()).empty());
     }
 
     std::string zpack_;
@@ -81,7 +69,7 @@ TEST_F(ZpackCli, PackageListExtractRoundTrip) {
     std::string pkg = out_.Path() + "p.pkg";
     Result r = Run({"package", src_, "-o", pkg});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Names(out_.Path()), std::vector<std::string>{"p.pkg"});
+    EXPECT_EQ(DirectoryNames(out_.Path()), std::vector<std::string>{"p.pkg"});
 
     r = Run({"list", pkg});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -113,7 +101,7 @@ TEST_F(ZpackCli, PackageListExtractRoundTrip) {
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(ReadFileBytes(one + "/PackageFiles/SetupScript.xml", bytes));
     EXPECT_EQ(bytes, "<Setup/>");
-    EXPECT_EQ(Names(one), std::vector<std::string>{"PackageFiles"});
+    EXPECT_EQ(DirectoryNames(one), std::vector<std::string>{"PackageFiles"});
 
     r = Run({"extract", pkg, one, "--entry", "\\PackageFiles\\nothing.txt"});
     EXPECT_NE(r.status, 0);
@@ -171,7 +159,7 @@ TEST_F(ZpackCli, RefusedTreesLeaveNoOutput) {
     Result r = Run({"package", src_, "-o", src_ + "self.pkg"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("self.pkg"), std::string::npos) << r.err;
-    EXPECT_EQ(Names(src_ ), std::vector<std::string>{"d"});
+    EXPECT_EQ(DirectoryNames(src_), std::vector<std::string>{"d"});
 }
 
 TEST_F(ZpackCli, DamagedPackagesAndUsage) {

@@ -44,4 +44,7 @@ struct CommandResult {
 // `scratchDir`.
 CommandResult RunCommand(const std::vector<std::string>& words, const std::string& scratchDir,
                          const std::string& lead = "");
+
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> DirectoryNames(const std::string& dir);
 #endif

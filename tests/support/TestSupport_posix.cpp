@@ -1,8 +1,11 @@
 #include "TestSupport.h"
 
+#include <dirent.h>
+#include <ftw.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ftw.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,4 +65,15 @@ CommandResult RunCommand(const std::vector<std::string>& words, const std::strin
     ReadFileBytes(outFile, r.out);
     ReadFileBytes(errFile, r.err);
     return r;
+}
+
+std::vector<std::string> DirectoryNames(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
