@@ -14,6 +14,7 @@
 
 #include "ActionFixture.h"
 #include "TestSupport.h"
+#include "WaitFor.h"
 #include "actions/ActionFactory.h"
 #include "actions/KillProcessAction.h"
 #include "actions/StartProcessAction.h"
@@ -80,16 +81,6 @@ std::string SelfPath() {
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesW(W(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-template <typename Condition>
-bool WaitFor(Condition condition, DWORD ms) {
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(50);
-    }
-    return true;
-}
 
 // A started child; ended when the owner goes if it still runs.
 class Child {

@@ -18,26 +18,12 @@ src=$1 build=$2 kind=$3
 probe="$build/zs_package_probe.exe"
 [ -f "$probe" ] || { echo "no package probe at $probe: build the zs_package_probe target" >&2; exit 1; }
 
-zpack=${ZPACK:-}
-if [ -z "$zpack" ]; then
-  native="$build/zpack-native"
-  mkdir -p "$native"
-  (
-    flock 9
-    if [ ! -f "$native/build.ninja" ]; then
-      cmake -S "$src" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZS_BUILD_TESTS=OFF \
-        -DZS_SANITIZE=OFF -DCMAKE_TOOLCHAIN_FILE= >"$native/configure.log" 2>&1 \
-        || { cat "$native/configure.log" >&2; exit 1; }
-    fi
-    cmake --build "$native" --target zpack -j2 >"$native/build.log" 2>&1 \
-      || { cat "$native/build.log" >&2; exit 1; }
-  ) 9>"$native/.lock"
-  zpack="$native/zpack"
-fi
+. "$src/tests/e2e/install_lib.sh"
+zs_find_zpack "$src" "$build"
+zpack=$ZPACK
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The product: a script that passes the check, nested files, an empty
 # directory, an empty file and one file larger than the writer's buffers.
@@ -68,37 +54,37 @@ expect_carries_product() {  # installer
   local exe=$1 out="$work/probe.out"
   local rc=0
   run_probe "$exe" "$out" || rc=$?
-  [ $rc -eq 0 ] || { cat "$out" "$work/wine.err" >&2; fail "$(basename "$exe") exited with $rc"; }
+  [ $rc -eq 0 ] || { cat "$out" "$work/wine.err" >&2; zs_fail "$(basename "$exe") exited with $rc"; }
   tr -d '\r' <"$out" >"$out.txt"
   for line in "manifest yes" "icon yes" "dialog yes" "version 1.2.3.4"; do
-    grep -qx "$line" "$out.txt" || { cat "$out.txt" >&2; fail "$(basename "$exe"): no '$line'"; }
+    grep -qx "$line" "$out.txt" || { cat "$out.txt" >&2; zs_fail "$(basename "$exe"): no '$line'"; }
   done
   # The listing Windows gives equals the packer's listing of the file.
   grep -P '^\\|^[^ ]+\t' "$out.txt" | grep -v '^package ' >"$work/seen" || true
   "$zpack" list "$exe" | cut -f1,2 >"$work/expected"
-  diff -u "$work/expected" "$work/seen" >&2 || fail "$(basename "$exe"): the package Windows loads differs"
-  grep -q $'^\\\\Program\\\\bin\\\\large.bin\t3000000$' "$work/seen" || fail "large file missing"
+  diff -u "$work/expected" "$work/seen" >&2 || zs_fail "$(basename "$exe"): the package Windows loads differs"
+  grep -q $'^\\\\Program\\\\bin\\\\large.bin\t3000000$' "$work/seen" || zs_fail "large file missing"
 }
 
 "$zpack" build "$prod" -o "$work/setup.exe" --stub "$probe" >/dev/null \
-  || fail "zpack build failed"
+  || zs_fail "zpack build failed"
 expect_carries_product "$work/setup.exe"
 
 # The extracted files equal the product's.
 "$zpack" extract "$work/setup.exe" "$work/extracted"
-cmp "$prod/Program/bin/large.bin" "$work/extracted/Program/bin/large.bin" || fail "large.bin differs"
-[ -d "$work/extracted/Program/empty dir" ] || fail "the empty directory was not extracted"
+cmp "$prod/Program/bin/large.bin" "$work/extracted/Program/bin/large.bin" || zs_fail "large.bin differs"
+[ -d "$work/extracted/Program/empty dir" ] || zs_fail "the empty directory was not extracted"
 
 # The real installer stub, when this build has one: its resources and the
 # package, as wrestool (icoutils) lists them.
 if [ -f "$build/SetupStub.exe" ] && command -v wrestool >/dev/null; then
   "$zpack" build "$prod" -o "$work/Setup.exe" --stub "$build/SetupStub.exe" >/dev/null \
-    || fail "zpack build with SetupStub.exe failed"
-  wrestool -l "$work/Setup.exe" >"$work/wrestool.out" 2>&1 || { cat "$work/wrestool.out" >&2; fail "wrestool failed"; }
+    || zs_fail "zpack build with SetupStub.exe failed"
+  wrestool -l "$work/Setup.exe" >"$work/wrestool.out" 2>&1 || { cat "$work/wrestool.out" >&2; zs_fail "wrestool failed"; }
   for res in "--type=24 --name=1" "--type=14 --name=128" "--type=5 --name=102" "--type=256 --name=170 --language=0"; do
-    grep -q -- "$res" "$work/wrestool.out" || { cat "$work/wrestool.out" >&2; fail "Setup.exe: wrestool lists no $res"; }
+    grep -q -- "$res" "$work/wrestool.out" || { cat "$work/wrestool.out" >&2; zs_fail "Setup.exe: wrestool lists no $res"; }
   done
-  cmp <("$zpack" list "$work/Setup.exe") <("$zpack" list "$work/setup.exe") || fail "Setup.exe carries another package"
+  cmp <("$zpack" list "$work/Setup.exe") <("$zpack" list "$work/setup.exe") || zs_fail "Setup.exe carries another package"
 fi
 
 # Signed as the README shows; a signed installer still runs, and a signed
@@ -111,18 +97,18 @@ if command -v osslsigncode >/dev/null && command -v openssl >/dev/null; then
   openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/cert.pfx" \
     -passout env:ZS_TEST_PFX_PASS
   osslsigncode sign -pkcs12 "$work/cert.pfx" -readpass <(printf '%s' "$ZS_TEST_PFX_PASS") \
-    -in "$work/setup.exe" -out "$work/setup-signed.exe" >/dev/null || fail "signing failed"
+    -in "$work/setup.exe" -out "$work/setup-signed.exe" >/dev/null || zs_fail "signing failed"
   expect_carries_product "$work/setup-signed.exe"
   "$zpack" build "$prod" -o "$work/resigned.exe" --stub "$work/setup-signed.exe" 2>"$work/build.err" >/dev/null \
-    || fail "building from a signed stub failed"
-  grep -q "signature" "$work/build.err" || fail "no word about the dropped signature"
+    || zs_fail "building from a signed stub failed"
+  grep -q "signature" "$work/build.err" || zs_fail "no word about the dropped signature"
   # The same installer again, but for at most the 7 zero bytes with which
   # the signing tool aligned the signature.
   osslsigncode verify "$work/resigned.exe" >"$work/verify.out" 2>&1 || true
-  grep -q "No signature found" "$work/verify.out" || fail "the signature was not dropped"
+  grep -q "No signature found" "$work/verify.out" || zs_fail "the signature was not dropped"
   size=$(stat -c %s "$work/setup.exe") resize=$(stat -c %s "$work/resigned.exe")
-  [ "$resize" -ge "$size" ] && [ "$resize" -lt $((size + 8)) ] || fail "resigned.exe has $resize bytes, not about $size"
-  cmp <("$zpack" list "$work/setup.exe") <("$zpack" list "$work/resigned.exe") || fail "resigned.exe carries another package"
+  [ "$resize" -ge "$size" ] && [ "$resize" -lt $((size + 8)) ] || zs_fail "resigned.exe has $resize bytes, not about $size"
+  cmp <("$zpack" list "$work/setup.exe") <("$zpack" list "$work/resigned.exe") || zs_fail "resigned.exe carries another package"
   expect_carries_product "$work/resigned.exe"
 fi
 echo "zpack build: ok"

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "WaitFor.h"
 #include "sysutil/Handles.h"
 
 namespace systest {
@@ -44,17 +45,6 @@ private:
     UniqueHandle process_;
     DWORD id_ = 0;
 };
-
-// Waits until `condition` holds, at most `ms`.
-template <typename Condition>
-bool WaitFor(Condition condition, DWORD ms) {
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(50);
-    }
-    return true;
-}
 
 // One recorded operation for the next restart: `from` is moved to `to`, or
 // deleted when `to` is empty. Paths as the system records them, without the
