@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "StringSink.h"
 #include "TestSupport.h"
 #include "app/SetupController.h"
 #include "package/PackageWriter.h"
@@ -31,15 +32,6 @@ inline std::string Read(const std::string& path) {
 }
 
 inline std::string Utf8(const EncodedString& s) { return U8(s.WideString()); }
-
-class StringSink : public PackageSink {
-public:
-    bool Write(const void* data, size_t size) override {
-        bytes.append(static_cast<const char*>(data), size);
-        return true;
-    }
-    std::string bytes;
-};
 
 // A package of the given files; paths use '/' between components.
 inline std::string BuildPackage(const std::map<std::string, std::string>& files) {

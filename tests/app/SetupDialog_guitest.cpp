@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "StringSink.h"
 #include "WizardDriver.h"
 #include "app/ExitCode.h"
 #include "app/SetupController.h"
@@ -26,16 +27,6 @@ namespace {
 const char kProductCode[] = "{7D1E3C55-0B5A-4E0C-9A51-3F7C2B8E6A10}";
 const char16_t kUninstallKey[] =
     u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7D1E3C55-0B5A-4E0C-9A51-3F7C2B8E6A10}";
-
-class VectorSink : public PackageSink {
-public:
-    bool Write(const void* data, size_t size) override {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + size);
-        return true;
-    }
-    std::vector<uint8_t> bytes;
-};
 
 std::string Text(const char* key, const std::string& value) {
     return std::string("<") + key + "><zh_cn>" + value + "</zh_cn><zh_tw>" + value + "</zh_tw><en_us>" +
@@ -81,7 +72,7 @@ std::string MakeScript(const ScriptOptions& options) {
 }
 
 std::vector<uint8_t> MakePackage(const std::string& script) {
-    VectorSink sink;
+    StringSink sink;
     PackageWriter writer(sink, GetACP());
     EXPECT_EQ(writer.BeginDirectory(u"PackageFiles"), RESULT_OK);
     EXPECT_EQ(writer.BeginFile(u"SetupScript.xml"), RESULT_OK);
@@ -89,7 +80,7 @@ std::vector<uint8_t> MakePackage(const std::string& script) {
     EXPECT_EQ(writer.EndFile(), RESULT_OK);
     EXPECT_EQ(writer.EndDirectory(), RESULT_OK);
     EXPECT_EQ(writer.Finish(), RESULT_OK);
-    return sink.bytes;
+    return std::vector<uint8_t>(sink.bytes.begin(), sink.bytes.end());
 }
 
 // The wizard with a package of the test's own instead of the executable's

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PackageBytes.h"
+#include "StringSink.h"
 #include "TestSupport.h"
 #include "package/PackageFormat.h"
 #include "package/PackageWriter.h"
@@ -16,15 +17,6 @@ const std::string kSep = "\\";
 #else
 const std::string kSep = "/";
 #endif
-
-class StringSink : public PackageSink {
-public:
-    bool Write(const void* data, size_t size) override {
-        bytes.append(static_cast<const char*>(data), size);
-        return true;
-    }
-    std::string bytes;
-};
 
 // A package with nested and empty directories, a zero-length file, a large
 // file, a top-level file, a file without an extension, and two names that

@@ -4,26 +4,12 @@
 #include <vector>
 
 #include "PackageBytes.h"
+#include "StringSink.h"
 #include "package/PackageFormat.h"
 #include "package/PackageWriter.h"
 #include "text/CodePage.h"
 
 namespace {
-
-class MemorySink : public PackageSink {
-public:
-    bool Write(const void* data, size_t size) override {
-        if (failAfter_ != npos && bytes.size() + size > failAfter_) return false;
-        bytes.append(static_cast<const char*>(data), size);
-        return true;
-    }
-    void FailAfter(size_t n) { failAfter_ = n; }
-    std::string bytes;
-
-private:
-    static constexpr size_t npos = static_cast<size_t>(-1);
-    size_t failAfter_ = npos;
-};
 
 void AddFile(PackageWriter& w, const std::u16string& name, const std::string& data) {
     ASSERT_EQ(w.BeginFile(name), RESULT_OK);
@@ -38,7 +24,7 @@ std::string EntryBytes(const std::string& package, const PackageEntry& e) {
 }
 
 TEST(PackageWriter, WritesTheWorkedExampleExactly) {
-    MemorySink sink;
+    StringSink sink;
     PackageWriter w(sink, 1252);
     ASSERT_EQ(w.BeginDirectory(u"D"), RESULT_OK);
     AddFile(w, u"a.txt", "abc");
@@ -48,7 +34,7 @@ TEST(PackageWriter, WritesTheWorkedExampleExactly) {
 }
 
 TEST(PackageWriter, RoundTripsATree) {
-    MemorySink sink;
+    StringSink sink;
     PackageWriter w(sink, 1252);
     std::string big(40000, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + 7);
@@ -86,7 +72,7 @@ TEST(PackageWriter, RoundTripsATree) {
 }
 
 TEST(PackageWriter, EmptyTreeIsAnEmptyListing) {
-    MemorySink sink;
+    StringSink sink;
     PackageWriter w(sink, 1252);
     ASSERT_EQ(w.Finish(), RESULT_OK);
     EXPECT_EQ(sink.bytes, PackageBytes().List(0, 0).Trailer().Str());
@@ -112,7 +98,7 @@ TEST(PackageWriter, RoundTripsChineseNamesInCodePage936) {
     if (!scope.Active()) GTEST_SKIP() << "the ANSI code page is " << AnsiCodePage();
     const std::u16string dir = u"\u4E2D\u6587\u76EE\u5F55";   // 中文目录
     const std::u16string file = u"\u8BF4\u660E.txt";           // 说明.txt
-    MemorySink sink;
+    StringSink sink;
     PackageWriter w(sink, 936);
     ASSERT_EQ(w.BeginDirectory(dir), RESULT_OK);
     AddFile(w, file, "gbk");
@@ -151,34 +137,34 @@ TEST(PackageWriter, RefusesNamesThePackageCannotHold) {
     for (const Case& c : cases) {
         std::string bytes;
         EXPECT_EQ(EncodePackageName(c.codePage, c.name, bytes), c.expected) << c.name.size();
-        MemorySink sink;
+        StringSink sink;
         PackageWriter w(sink, c.codePage);
         EXPECT_EQ(w.BeginFile(c.name), c.expected);
-        MemorySink sink2;
+        StringSink sink2;
         PackageWriter w2(sink2, c.codePage);
         EXPECT_EQ(w2.BeginDirectory(c.name), c.expected);
     }
 }
 
 TEST(PackageWriter, RefusesCallsOutOfOrderAndStaysFailed) {
-    MemorySink sink;
+    StringSink sink;
     PackageWriter w(sink, 1252);
     EXPECT_EQ(w.EndDirectory(), ERR_INVALID_PARAMETER);
     EXPECT_EQ(w.BeginFile(u"a"), ERR_INVALID_PARAMETER);  // sticky
 
-    MemorySink sink2;
+    StringSink sink2;
     PackageWriter open(sink2, 1252);
     ASSERT_EQ(open.BeginDirectory(u"D"), RESULT_OK);
     EXPECT_EQ(open.Finish(), ERR_INVALID_PARAMETER);
 
-    MemorySink sink3;
+    StringSink sink3;
     PackageWriter deep(sink3, 1252);
     for (unsigned i = 0; i < PACKAGE_MAX_DEPTH; ++i) ASSERT_EQ(deep.BeginDirectory(u"d"), RESULT_OK);
     EXPECT_EQ(deep.BeginDirectory(u"d"), ERR_INVALID_PARAMETER);
 }
 
 TEST(PackageWriter, ReportsAFailingSink) {
-    MemorySink sink;
+    StringSink sink;
     sink.FailAfter(10);
     PackageWriter w(sink, 1252);
     ASSERT_EQ(w.BeginFile(u"a.txt"), RESULT_OK);

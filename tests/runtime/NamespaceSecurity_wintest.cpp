@@ -9,17 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "RuntimeTestSupport.h"
 #include "runtime/NamespaceSecurity.h"
 
 namespace {
-
-std::string SidText(PSID sid) {
-    char* text = nullptr;
-    if (!ConvertSidToStringSidA(sid, &text)) return "?";
-    std::string result(text);
-    LocalFree(text);
-    return result;
-}
 
 TEST(NamespaceSecurity, GrantsAuthenticatedUsersAndTheLevelSid) {
     NamespaceSecurity security;

@@ -23,14 +23,6 @@ const HANDLE kFakeNamespace = reinterpret_cast<HANDLE>(0x5050);
 const char kAlias[] = "NAMESPACE_D4D4AAA9_D2DB_4809_B42A_B142A9A689E5";
 const char kBoundary[] = "BOUNDARY_D4D4AAA9_D2DB_4809_B42A_B142A9A689E5";
 
-std::string SidText(PSID sid) {
-    char* text = nullptr;
-    if (!ConvertSidToStringSidA(sid, &text)) return "?";
-    std::string result(text);
-    LocalFree(text);
-    return result;
-}
-
 // Records every call, in order, with the arguments that matter.
 class FakeNamespaceApi : public NamespaceApi {
 public:

@@ -1,11 +1,22 @@
 #pragma once
 // Helpers shared by the runtime's tests: the record read back through the
-// mapping's own name, and a probe of whether another thread can take a mutex.
+// mapping's own name, a probe of whether another thread can take a mutex,
+// and SIDs as text.
 #include <windows.h>
+#include <sddl.h>
 
 #include <string>
 
 #include "runtime/Namespace.h"
+
+// A SID in its "S-1-..." form, or "?".
+inline std::string SidText(PSID sid) {
+    char* text = nullptr;
+    if (!ConvertSidToStringSidA(sid, &text)) return "?";
+    std::string result(text);
+    LocalFree(text);
+    return result;
+}
 
 inline std::string ExpectedGuardName() {
     return "Local\\ZerpaneV2_Mutex_" + std::to_string(GetCurrentProcessId());
