@@ -1,5 +1,7 @@
 #include "actions/AddRegisterAction.h"
 
+#include "script/AttributeReader.h"
+
 #include <vector>
 
 #include "actions/RegistryActionsCommon.h"
@@ -12,17 +14,16 @@ AddRegisterAction::AddRegisterAction(ScriptNode* node) : SetupAction(node), key6
 AddRegisterAction::~AddRegisterAction() {}
 
 ResultCode AddRegisterAction::ParseAttributes() {
-    const ScriptNode& node = *Node();
-    ResultCode rc = regaction::ReadRequiredText(node, "Root", root_);
-    if (rc != RESULT_OK) return rc;
-    rc = regaction::ReadRequiredText(node, "SubKey", subKey_);
-    if (rc != RESULT_OK) return rc;
-    regaction::ReadOptionalText(node, "ValueName", valueName_);
-    regaction::ReadOptionalText(node, "ValueType", valueType_);
-    const ResultCode dataResult = regaction::ReadRequiredText(node, "ValueData", valueData_);
-    key64_ = node.GetAttributeBool("Key64", 0);
-    regaction::ReadOptionalText(node, "os", os_);
-    return dataResult;
+    const AttributeReader reader(*Node(), "AddRegister");
+    ResultCode rc = reader.Check();
+    if (rc == RESULT_OK) rc = reader.Text("Root", root_);
+    if (rc == RESULT_OK) rc = reader.Text("SubKey", subKey_);
+    if (rc == RESULT_OK) rc = reader.Text("ValueName", valueName_);
+    if (rc == RESULT_OK) rc = reader.Text("ValueType", valueType_);
+    if (rc == RESULT_OK) rc = reader.Text("ValueData", valueData_);
+    if (rc == RESULT_OK) rc = reader.Text("os", os_);
+    key64_ = reader.Bool("Key64");
+    return rc;
 }
 
 ResultCode AddRegisterAction::Describe(ScriptNode* descriptions, const SetupContext& context,
@@ -51,7 +52,6 @@ ResultCode AddRegisterAction::Execute(const SetupContext& context) {
         if (rc != RESULT_OK) return rc;
         return WriteRegistryBinary(&location, bytes.data(), static_cast<DWORD>(bytes.size()));
     }
-    // A type the system does not know (also one written in lower case)
-    // writes nothing and is no failure.
+    // Without ValueType nothing is written (Parse refuses any other type).
     return RESULT_OK;
 }

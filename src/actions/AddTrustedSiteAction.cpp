@@ -1,5 +1,7 @@
 #include "actions/AddTrustedSiteAction.h"
 
+#include "script/AttributeReader.h"
+
 #include "actions/FileActionsCommon.h"
 #include "sysutil/TrustedSite.h"
 
@@ -8,7 +10,9 @@ AddTrustedSiteAction::AddTrustedSiteAction(ScriptNode* node) : SetupAction(node)
 AddTrustedSiteAction::~AddTrustedSiteAction() {}
 
 ResultCode AddTrustedSiteAction::ParseAttributes() {
-    return fileaction::ReadRequiredText(*Node(), "Url", url_);
+    const AttributeReader reader(*Node(), "AddTrustedSite");
+    ResultCode rc = reader.Check();
+    return rc == RESULT_OK ? reader.Text("Url", url_) : rc;
 }
 
 ResultCode AddTrustedSiteAction::Describe(ScriptNode* descriptions, const SetupContext& context,

@@ -1,5 +1,7 @@
 #include "actions/CreateShortcutAction.h"
 
+#include "script/AttributeReader.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
@@ -33,15 +35,16 @@ CreateShortcutAction::CreateShortcutAction(ScriptNode* node) : SetupAction(node)
 CreateShortcutAction::~CreateShortcutAction() {}
 
 ResultCode CreateShortcutAction::ParseAttributes() {
-    const ScriptNode& node = *Node();
-    ResultCode rc = fileaction::ReadRequiredText(node, "RootPath", rootPath_);
-    if (rc == RESULT_OK) rc = fileaction::ReadRequiredText(node, "Name", name_);
-    if (rc == RESULT_OK) rc = fileaction::ReadRequiredText(node, "Src", target_);
-    if (rc == RESULT_OK) rc = fileaction::ReadOptionalText(node, "SubDirName", subDirName_);
-    if (rc == RESULT_OK) rc = fileaction::ReadOptionalText(node, "Icon", icon_);
-    if (rc == RESULT_OK) rc = fileaction::ReadOptionalText(node, "CmdLine", arguments_);
+    const AttributeReader reader(*Node(), "CreateShortcut");
+    ResultCode rc = reader.Check();
+    if (rc == RESULT_OK) rc = reader.Text("RootPath", rootPath_);
+    if (rc == RESULT_OK) rc = reader.Text("Name", name_);
+    if (rc == RESULT_OK) rc = reader.Text("Src", target_);
+    if (rc == RESULT_OK) rc = reader.Text("SubDirName", subDirName_);
+    if (rc == RESULT_OK) rc = reader.Text("Icon", icon_);
+    if (rc == RESULT_OK) rc = reader.Text("CmdLine", arguments_);
     if (rc != RESULT_OK) return rc;
-    iconIndex_ = node.GetAttributeInt("Index", 0);
+    iconIndex_ = reader.Int("Index");
     return RESULT_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "actions/DelDirAction.h"
 
+#include "script/AttributeReader.h"
+
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -11,10 +13,11 @@ DelDirAction::DelDirAction(ScriptNode* node) : SetupAction(node), checkIsEmpty_(
 DelDirAction::~DelDirAction() {}
 
 ResultCode DelDirAction::ParseAttributes() {
-    const ScriptNode& node = *Node();
-    ResultCode rc = fileaction::ReadRequiredText(node, "Src", source_);
+    const AttributeReader reader(*Node(), "DelDir");
+    ResultCode rc = reader.Check();
+    if (rc == RESULT_OK) rc = reader.Text("Src", source_);
     if (rc != RESULT_OK) return rc;
-    checkIsEmpty_ = node.GetAttributeBool("CheckIsEmpty", 1) != 0;
+    checkIsEmpty_ = reader.Bool("CheckIsEmpty") != 0;
     return RESULT_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "actions/DelFileAction.h"
 
+#include "script/AttributeReader.h"
+
 #include "actions/FileActionsCommon.h"
 #include "sysutil/FileUtils.h"
 
@@ -8,11 +10,12 @@ DelFileAction::DelFileAction(ScriptNode* node) : SetupAction(node), unregister_(
 DelFileAction::~DelFileAction() {}
 
 ResultCode DelFileAction::ParseAttributes() {
-    const ScriptNode& node = *Node();
-    ResultCode rc = fileaction::ReadRequiredText(node, "Src", source_);
-    if (rc != RESULT_OK) return rc;
-    unregister_ = node.GetAttributeBool("Unregister", 0) != 0;
-    return fileaction::ReadOptionalText(node, "os", os_);
+    const AttributeReader reader(*Node(), "DelFile");
+    ResultCode rc = reader.Check();
+    if (rc == RESULT_OK) rc = reader.Text("Src", source_);
+    if (rc == RESULT_OK) rc = reader.Text("os", os_);
+    unregister_ = reader.Bool("Unregister") != 0;
+    return rc;
 }
 
 ResultCode DelFileAction::Describe(ScriptNode* descriptions, const SetupContext& context,

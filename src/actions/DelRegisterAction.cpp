@@ -1,5 +1,7 @@
 #include "actions/DelRegisterAction.h"
 
+#include "script/AttributeReader.h"
+
 #include "actions/RegistryActionsCommon.h"
 #include "platform/WindowsVersion.h"
 #include "sysutil/RegistryOps.h"
@@ -9,15 +11,14 @@ DelRegisterAction::DelRegisterAction(ScriptNode* node) : SetupAction(node), key6
 DelRegisterAction::~DelRegisterAction() {}
 
 ResultCode DelRegisterAction::ParseAttributes() {
-    const ScriptNode& node = *Node();
-    ResultCode rc = regaction::ReadRequiredText(node, "Root", root_);
-    if (rc != RESULT_OK) return rc;
-    rc = regaction::ReadRequiredText(node, "SubKey", subKey_);
-    if (rc != RESULT_OK) return rc;
-    regaction::ReadOptionalText(node, "ValueName", valueName_);
-    key64_ = node.GetAttributeBool("Key64", 0);
-    regaction::ReadOptionalText(node, "os", os_);
-    return RESULT_OK;
+    const AttributeReader reader(*Node(), "DelRegister");
+    ResultCode rc = reader.Check();
+    if (rc == RESULT_OK) rc = reader.Text("Root", root_);
+    if (rc == RESULT_OK) rc = reader.Text("SubKey", subKey_);
+    if (rc == RESULT_OK) rc = reader.Text("ValueName", valueName_);
+    if (rc == RESULT_OK) rc = reader.Text("os", os_);
+    key64_ = reader.Bool("Key64");
+    return rc;
 }
 
 ResultCode DelRegisterAction::Describe(ScriptNode* descriptions, const SetupContext& context,

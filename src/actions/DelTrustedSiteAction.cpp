@@ -1,5 +1,7 @@
 #include "actions/DelTrustedSiteAction.h"
 
+#include "script/AttributeReader.h"
+
 #include "actions/FileActionsCommon.h"
 #include "sysutil/TrustedSite.h"
 
@@ -8,7 +10,9 @@ DelTrustedSiteAction::DelTrustedSiteAction(ScriptNode* node) : SetupAction(node)
 DelTrustedSiteAction::~DelTrustedSiteAction() {}
 
 ResultCode DelTrustedSiteAction::ParseAttributes() {
-    return fileaction::ReadRequiredText(*Node(), "Url", url_);
+    const AttributeReader reader(*Node(), "DelTrustedSite");
+    ResultCode rc = reader.Check();
+    return rc == RESULT_OK ? reader.Text("Url", url_) : rc;
 }
 
 ResultCode DelTrustedSiteAction::Describe(ScriptNode* descriptions, const SetupContext& context,

@@ -1,5 +1,7 @@
 #include "actions/FileAction.h"
 
+#include "script/AttributeReader.h"
+
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -16,14 +18,14 @@ FileAction::FileAction(ScriptNode* node)
 FileAction::~FileAction() {}
 
 ResultCode FileAction::ParseAttributes() {
-    const ScriptNode& node = *Node();
-    ResultCode rc = fileaction::ReadRequiredText(node, "Dest", destination_);
-    if (rc != RESULT_OK) return rc;
-    rc = fileaction::ReadRequiredText(node, "Src", source_);
-    if (rc != RESULT_OK) return rc;
-    register_ = node.GetAttributeBool("Register", 0) != 0;
-    compareVersions_ = node.GetAttributeBool("CmpVer", 0) != 0;
-    return fileaction::ReadOptionalText(node, "os", os_);
+    const AttributeReader reader(*Node(), "File");
+    ResultCode rc = reader.Check();
+    if (rc == RESULT_OK) rc = reader.Text("Dest", destination_);
+    if (rc == RESULT_OK) rc = reader.Text("Src", source_);
+    if (rc == RESULT_OK) rc = reader.Text("os", os_);
+    register_ = reader.Bool("Register") != 0;
+    compareVersions_ = reader.Bool("CmpVer") != 0;
+    return rc;
 }
 
 ResultCode FileAction::Describe(ScriptNode* descriptions, const SetupContext& context,

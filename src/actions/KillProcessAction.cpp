@@ -1,5 +1,7 @@
 #include "actions/KillProcessAction.h"
 
+#include "script/AttributeReader.h"
+
 #include <windows.h>
 
 #include "script/ScriptNode.h"
@@ -27,14 +29,15 @@ KillProcessAction::KillProcessAction(ScriptNode* node) : SetupAction(node), proc
 KillProcessAction::~KillProcessAction() {}
 
 ResultCode KillProcessAction::ParseAttributes() {
-    const ScriptNode& node = *Node();
+    const AttributeReader reader(*Node(), "KillProcess");
     name_ = EncodedString();
     processId_ = 0;
-    ResultCode rc = node.GetAttribute("Name", name_);
-    if (rc == RESULT_OK) return name_.IsEmpty() ? ERR_INVALID_PARAMETER : RESULT_OK;
-    if (rc != ERR_XML_NO_ATTRIBUTE) return rc;
-    processId_ = node.GetAttributeInt("Pid", 0);
-    return processId_ != 0 ? RESULT_OK : ERR_SCRIPT_INCOMPLETE;
+    ResultCode rc = reader.Check();
+    if (rc != RESULT_OK) return rc;
+    // A name wins over a process id.
+    if (reader.Has("Name")) return reader.Text("Name", name_);
+    processId_ = reader.Int("Pid");
+    return RESULT_OK;
 }
 
 ResultCode KillProcessAction::Describe(ScriptNode* descriptions, const SetupContext& context,

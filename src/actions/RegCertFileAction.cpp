@@ -1,5 +1,7 @@
 #include "actions/RegCertFileAction.h"
 
+#include "script/AttributeReader.h"
+
 #include "actions/FileActionsCommon.h"
 #include "sysutil/CertStore.h"
 
@@ -8,16 +10,13 @@ RegCertFileAction::RegCertFileAction(ScriptNode* node) : SetupAction(node) {}
 RegCertFileAction::~RegCertFileAction() {}
 
 ResultCode RegCertFileAction::ParseAttributes() {
-    const ScriptNode& node = *Node();
-    ResultCode rc = fileaction::ReadRequiredText(node, "Src", source_);
-    if (rc != RESULT_OK) return rc;
-    // Without the attribute the certificate goes to the user's personal
-    // store; an attribute that is there but empty is a mistake in the script.
-    if (node.GetAttribute("StoreName", storeName_) != RESULT_OK) {
-        storeName_.AssignWide(u"MY");
-        return RESULT_OK;
-    }
-    return storeName_.IsEmpty() ? ERR_INVALID_PARAMETER : RESULT_OK;
+    // Without StoreName the certificate goes to the user's personal store
+    // (the table's default); a StoreName that is there but empty is refused.
+    const AttributeReader reader(*Node(), "RegCertFile");
+    ResultCode rc = reader.Check();
+    if (rc == RESULT_OK) rc = reader.Text("Src", source_);
+    if (rc == RESULT_OK) rc = reader.Text("StoreName", storeName_);
+    return rc;
 }
 
 ResultCode RegCertFileAction::Describe(ScriptNode* descriptions, const SetupContext& context,

@@ -1,29 +1,12 @@
 #pragma once
 // Small pieces the registry actions (<AddRegister>, <DelRegister>,
-// <RunRegFile>) share: how they read their attributes and how they build
-// the registry location they work on.
+// <RunRegFile>) share: how they build the registry location they work on.
 #include "ResultCode.h"
 #include "script/ScriptNode.h"
 #include "sysutil/RegistryOps.h"
 #include "text/EncodedString.h"
 
 namespace regaction {
-
-// A required text attribute: the reader's ERR_XML_NO_ATTRIBUTE when it is
-// absent, ERR_INVALID_PARAMETER when it is empty.
-inline ResultCode ReadRequiredText(const ScriptNode& node, const char* name, EncodedString& out) {
-    out = EncodedString();
-    ResultCode rc = node.GetAttribute(name, out);
-    if (rc != RESULT_OK) return rc;
-    return out.IsEmpty() ? ERR_INVALID_PARAMETER : RESULT_OK;
-}
-
-// An optional text attribute; whatever the reader answers, `out` is the
-// attribute's text or empty.
-inline void ReadOptionalText(const ScriptNode& node, const char* name, EncodedString& out) {
-    out = EncodedString();
-    if (node.GetAttribute(name, out) != RESULT_OK) out = EncodedString();
-}
 
 // "os64", compared exactly: the element is meant for 64-bit Windows only.
 inline bool IsFor64BitOnly(const EncodedString& os) {

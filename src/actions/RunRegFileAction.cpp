@@ -1,5 +1,7 @@
 #include "actions/RunRegFileAction.h"
 
+#include "script/AttributeReader.h"
+
 #include "actions/RegistryActionsCommon.h"
 #include "platform/WindowsVersion.h"
 #include "sysutil/RegFileImport.h"
@@ -9,12 +11,12 @@ RunRegFileAction::RunRegFileAction(ScriptNode* node) : SetupAction(node), key64_
 RunRegFileAction::~RunRegFileAction() {}
 
 ResultCode RunRegFileAction::ParseAttributes() {
-    const ScriptNode& node = *Node();
-    ResultCode rc = regaction::ReadRequiredText(node, "Src", source_);
-    if (rc != RESULT_OK) return rc;
-    key64_ = node.GetAttributeBool("Key64", 0);
-    regaction::ReadOptionalText(node, "os", os_);
-    return RESULT_OK;
+    const AttributeReader reader(*Node(), "RunRegFile");
+    ResultCode rc = reader.Check();
+    if (rc == RESULT_OK) rc = reader.Text("Src", source_);
+    if (rc == RESULT_OK) rc = reader.Text("os", os_);
+    key64_ = reader.Bool("Key64");
+    return rc;
 }
 
 ResultCode RunRegFileAction::Describe(ScriptNode* descriptions, const SetupContext& context,

@@ -1,21 +1,13 @@
 #include "actions/SetAppTaskSchedulerAction.h"
 
+#include "script/AttributeReader.h"
+
 #include <cstdlib>
 
 #include "actions/FileActionsCommon.h"
 #include "script/ScriptNode.h"
 
 namespace {
-
-// An attribute that may be left out but, when given, must not be empty:
-// the reader's ERR_XML_NO_ATTRIBUTE when it is absent (`out` empty),
-// ERR_INVALID_PARAMETER when it is empty.
-ResultCode ReadNonEmptyIfPresent(const ScriptNode& node, const char* name, EncodedString& out) {
-    out = EncodedString();
-    ResultCode rc = node.GetAttribute(name, out);
-    if (rc != RESULT_OK) return rc;
-    return out.IsEmpty() ? ERR_INVALID_PARAMETER : RESULT_OK;
-}
 
 bool IsCreate(const EncodedString& type) { return type.WideString() == u"Create"; }
 
@@ -35,32 +27,20 @@ TaskCommand SetAppTaskSchedulerAction::CommandOf(const EncodedString& type) {
 }
 
 ResultCode SetAppTaskSchedulerAction::ParseAttributes() {
-    const ScriptNode& node = *Node();
-    ResultCode rc = fileaction::ReadRequiredText(node, "Name", name_);
+    // Only "Create" needs a program and an interval (the table's check);
+    // other types may leave them out, but an attribute given empty is
+    // refused whatever the type.
+    const AttributeReader reader(*Node(), "SetAppTaskScheduler");
+    ResultCode rc = reader.Check();
+    if (rc == RESULT_OK) rc = reader.Text("Name", name_);
+    if (rc == RESULT_OK) rc = reader.Text("Type", type_);
+    if (rc == RESULT_OK) rc = reader.Text("Param", param_);
+    if (rc == RESULT_OK) rc = reader.Text("AppPath", appPath_);
     if (rc != RESULT_OK) return rc;
-    rc = fileaction::ReadRequiredText(node, "Type", type_);
-    if (rc != RESULT_OK) return rc;
-    // Only "Create" written exactly needs a program and an interval; other
-    // kinds may leave them out, but an attribute given empty is an error
-    // whatever the kind.
-    const bool create = IsCreate(type_);
-    rc = ReadNonEmptyIfPresent(node, "Param", param_);
-    if (rc == ERR_XML_NO_ATTRIBUTE) rc = RESULT_OK;
-    if (rc != RESULT_OK) return rc;
-    rc = ReadNonEmptyIfPresent(node, "AppPath", appPath_);
-    if (rc == ERR_XML_NO_ATTRIBUTE && !create) rc = RESULT_OK;
-    if (rc != RESULT_OK) return rc;
-    description_ = EncodedString();
-    if (node.GetAttribute("Description", description_) != RESULT_OK) description_ = EncodedString();
-
+    if (reader.Text("Description", description_) != RESULT_OK) description_ = EncodedString();
     // atoi's reading: a text that does not start with a number is 0, which
     // creates no task.
-    interval_ = 0;
-    EncodedString interval;
-    rc = ReadNonEmptyIfPresent(node, "Interval", interval);
-    if (rc == ERR_XML_NO_ATTRIBUTE && !create) rc = RESULT_OK;
-    if (rc != RESULT_OK || interval.IsEmpty()) return rc;
-    interval_ = std::atoi(interval.Ansi());
+    interval_ = reader.Int("Interval");
     return RESULT_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "actions/StartProcessAction.h"
 
+#include "script/AttributeReader.h"
+
 #include "script/ScriptNode.h"
 #include "sysutil/ProcessUtils.h"
 
@@ -15,16 +17,16 @@ StartProcessAction::StartProcessAction(ScriptNode* node)
 StartProcessAction::~StartProcessAction() {}
 
 ResultCode StartProcessAction::ParseAttributes() {
-    const ScriptNode& node = *Node();
+    const AttributeReader reader(*Node(), "StartProcess");
     source_ = EncodedString();
-    ResultCode rc = node.GetAttribute("Src", source_);
+    ResultCode rc = reader.Check();
+    if (rc == RESULT_OK) rc = reader.Text("Src", source_);
     if (rc != RESULT_OK) return rc;
-    if (source_.IsEmpty()) return ERR_INVALID_PARAMETER;
     // The command line is taken as UTF-8 whatever the script's encoding.
-    const char* commandLine = node.GetAttributeRaw("CmdLine", nullptr);
+    const char* commandLine = reader.Raw("CmdLine");
     commandLine_ = commandLine ? EncodedString::FromText(commandLine, kUtf8, kUtf8) : EncodedString();
-    silent_ = node.GetAttributeBool("Silent", 1) != 0;
-    wait_ = node.GetAttributeBool("Wait", 1) != 0;
+    silent_ = reader.Bool("Silent") != 0;
+    wait_ = reader.Bool("Wait") != 0;
     return RESULT_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "actions/UnRegCertAction.h"
 
+#include "script/AttributeReader.h"
+
 #include "actions/FileActionsCommon.h"
 #include "sysutil/CertStore.h"
 
@@ -28,15 +30,16 @@ uint32_t UnRegCertAction::KeyUsageMask(const EncodedString& keySpec) {
 }
 
 ResultCode UnRegCertAction::ParseAttributes() {
-    const ScriptNode& node = *Node();
-    ResultCode rc = fileaction::ReadRequiredText(node, "StoreName", storeName_);
-    if (rc == RESULT_OK) rc = fileaction::ReadRequiredText(node, "CertType", certType_);
-    if (rc == RESULT_OK) rc = fileaction::ReadRequiredText(node, "KeySpec", keySpec_);
+    const AttributeReader reader(*Node(), "UnRegCert");
+    ResultCode rc = reader.Check();
+    if (rc == RESULT_OK) rc = reader.Text("StoreName", storeName_);
+    if (rc == RESULT_OK) rc = reader.Text("CertType", certType_);
+    if (rc == RESULT_OK) rc = reader.Text("KeySpec", keySpec_);
     if (rc != RESULT_OK) return rc;
     // The two name filters are optional; whatever their reading answers,
     // the parse stands.
-    if (node.GetAttribute("CspName", cspName_) != RESULT_OK) cspName_ = EncodedString();
-    if (node.GetAttribute("CntName", cntName_) != RESULT_OK) cntName_ = EncodedString();
+    if (reader.Text("CspName", cspName_) != RESULT_OK) cspName_ = EncodedString();
+    if (reader.Text("CntName", cntName_) != RESULT_OK) cntName_ = EncodedString();
     return RESULT_OK;
 }
 

@@ -33,8 +33,26 @@ constexpr size_t PACKAGE_RECORD_FIXED_BYTES = 13;
 // Bytes of a list besides its records: base and count.
 constexpr size_t PACKAGE_LIST_FIXED_BYTES = 8;
 
+// Why Windows cannot hold a name as one component of a path.
+enum class EntryNameFault {
+    None,
+    Empty,          // empty, "." or ".."
+    Separator,      // '\' or '/'
+    Reserved,       // one of < > : " | ? *
+    Control,        // a character below 0x20
+    Device,         // CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without extension, any case
+    TrailingDot     // ends in a dot or a space: Windows drops them and merges the name with another
+};
+
+// The first fault of `name` as Windows would meet it; None for a name that
+// Windows creates as written.
+EntryNameFault EntryNameFaultOf(const std::u16string& name);
+
+// A short reason for a fault, such as "CON is a device name".
+const char* EntryNameFaultText(EntryNameFault fault);
+
 // An entry name becomes one component of a path on disk, so it must be one
-// plain component: not empty, not "." or "..", and free of '\', '/' and ':'.
+// that Windows creates as written (EntryNameFaultOf gives None).
 bool IsSafeEntryName(const std::u16string& name);
 
 // Entry paths are compared without regard to case, as the file system does:

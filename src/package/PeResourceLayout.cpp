@@ -54,7 +54,8 @@ ResultCode LayOutPeResources(const PeResourceDirectory& root, uint32_t sectionRv
         dataEnd = AlignUp(dataEnd + leaves[i]->dataSize, PE_RESOURCE_DATA_ALIGNMENT);
         if (sectionRva + dataEnd > kLimit) return ERR_BUFFER_TOO_SMALL;
         if (leaves[i]->dataSize != 0)
-            layout.copies.push_back({leaves[i]->dataOffset, leaves[i]->dataSize, static_cast<uint32_t>(dataAt[i])});
+            layout.copies.push_back({leaves[i]->dataOffset, leaves[i]->dataSize, static_cast<uint32_t>(dataAt[i]),
+                                     leaves[i]->memory});
     }
     for (size_t i = 0; i < leaves.size(); ++i)
         if (leaves[i]->payload) dataAt[i] = dataEnd;

@@ -15,6 +15,7 @@ struct PeResourceCopy {
     uint64_t sourceOffset;
     uint32_t size;
     uint32_t sectionOffset;
+    const uint8_t* memory = nullptr;  // set: the bytes lie here, not in the source image
 };
 
 struct PeResourceLayout {

@@ -35,6 +35,9 @@ struct PeResourceEntry {
     uint32_t codePage = 0;
     uint32_t reserved = 0;
     bool payload = false;      // the bytes are the package, written last
+    // A leaf added by the packer: its `dataSize` bytes lie here, owned by
+    // the caller until the tree is written, rather than in the image.
+    const uint8_t* memory = nullptr;
 };
 
 // Directories nest at most this deep (the loader uses three levels: type,

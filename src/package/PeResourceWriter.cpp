@@ -140,6 +140,7 @@ ResultCode PeResourceWriter::Begin(const uint8_t* stub, size_t stubSize) {
     PeResourceDirectory root;
     if (ReadPeResources(stub, stubSize, image_, root) != RESULT_OK)
         return Fail(PeBuildProblem::DamagedResources, ERR_BAD_DATA);
+    if (edit_) edit_(root);
     PutPayloadResource(root, PACKAGE_RESOURCE_TYPE, PACKAGE_RESOURCE_NAME, 0);
 
     uint64_t keepEnd = 0;
@@ -184,9 +185,14 @@ ResultCode PeResourceWriter::Begin(const uint8_t* stub, size_t stubSize) {
         return Fail(PeBuildProblem::OutputFailed, ERR_FAILED);
     written_ += layout_.head.size();
     for (const PeResourceCopy& c : layout_.copies) {
-        if (!AppendZeros(sectionOffset_ + c.sectionOffset - written_) ||
-            !CopyStub(c.sourceOffset, c.sourceOffset + c.size))
-            return Fail(PeBuildProblem::OutputFailed, ERR_FAILED);
+        bool copied = AppendZeros(sectionOffset_ + c.sectionOffset - written_);
+        if (copied && c.memory) {
+            copied = out_.Append(c.memory, c.size);
+            written_ += c.size;
+        } else if (copied) {
+            copied = CopyStub(c.sourceOffset, c.sourceOffset + c.size);
+        }
+        if (!copied) return Fail(PeBuildProblem::OutputFailed, ERR_FAILED);
     }
     if (!AppendZeros(sectionOffset_ + layout_.payloadOffset - written_))
         return Fail(PeBuildProblem::OutputFailed, ERR_FAILED);

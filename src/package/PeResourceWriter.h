@@ -14,6 +14,7 @@
 // memory; the package goes straight to the output.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ResultCode.h"
@@ -50,6 +51,11 @@ public:
     // or ERR_BUFFER_TOO_SMALL; Problem() says which case it was.
     ResultCode Begin(const uint8_t* stub, size_t stubSize);
 
+    // A change of the stub's resource tree, made by Begin before the tree
+    // is laid out (new version information, another icon). Leaves it adds
+    // hold their bytes in memory that must stay valid until Finish.
+    void SetTreeEdit(std::function<void(PeResourceDirectory&)> edit) { edit_ = std::move(edit); }
+
     // The package's bytes, in order. A write fails once the installer would
     // outgrow 4 GiB or the output fails.
     PackageSink& Payload() { return payload_; }
@@ -80,6 +86,7 @@ private:
 
     PeOutput& out_;
     PayloadSink payload_;
+    std::function<void(PeResourceDirectory&)> edit_;
     PeImage image_;
     PeResourceLayout layout_;
     const uint8_t* stub_ = nullptr;

@@ -5,6 +5,7 @@
 
 #define IDD_SETUP_DIALOG 102   // the wizard dialog
 #define IDI_SETUP_ICON 128     // the application icon (group icon)
+#define IDR_STUB_MARK 171      // RCDATA "zsetup installer stub": the packer's sign of a stub
 
 // Controls of the wizard dialog.
 #define IDC_LOGO_FRAME 1000    // hidden frame: where the logo is painted

@@ -72,10 +72,17 @@ private:
         }
         std::string bytes;
         ResultCode rc = EncodePackageName(options_.codePage, wide, bytes);
-        if (rc == ERR_BAD_DATA) return Check(rc, path);
+        if (rc == ERR_BAD_DATA) {
+            Check(rc, path);
+            if (uint32_t holding = CodePageHolding(wide, options_.codePage))
+                error_ += "; code page " + std::to_string(holding) + " can (--codepage " +
+                          std::to_string(holding) + ")";
+            return false;
+        }
         if (rc != RESULT_OK) {
-            if (!IsSafeEntryName(wide)) {
-                error_ = "'" + path + "': a package name cannot hold '\\', '/' or ':'";
+            const EntryNameFault fault = EntryNameFaultOf(wide);
+            if (fault != EntryNameFault::None) {
+                error_ = "'" + path + "': " + EntryNameFaultText(fault);
             } else {
                 std::string encoded;
                 EncodeFromWide(options_.codePage, wide.data(), wide.size(), encoded);

@@ -1,9 +1,10 @@
-// zpack build DIR -o SETUP.EXE [--stub STUB.EXE] [--codepage CP]
+// zpack build DIR -o SETUP.EXE [--stub STUB.EXE] [--icon FILE.ico] [--codepage CP] [--werror]
 // Builds an installer: checks DIR's setup script as `check` does, then
 // writes a copy of the stub whose resources hold the package of DIR
-// (resource type 256, name 170) besides the stub's own. The package is
-// streamed from the product's files into the output; the output appears
-// only once it is complete.
+// (resource type 256, name 170) besides the stub's own, with version
+// information made from the script and, when given, the product's icon.
+// The package is streamed from the product's files into the output; the
+// output appears only once it is complete.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,10 +16,14 @@
 
 #include "Commands.h"
 #include "InstallerFile.h"
+#include "InstallerResources.h"
 #include "MappedFile.h"
 #include "TreePacker.h"
 #include "ZpackOptions.h"
 #include "package/PeResourceWriter.h"
+#include "script/SetupScript.h"
+#include "script/FolderProvider.h"
+#include "sysutil/FileVersion.h"
 
 namespace {
 
@@ -39,11 +44,53 @@ std::string DefaultStub() {
 
 // The script is checked as `zpack check` checks it; its messages go to
 // stderr as they are found.
-bool ScriptPasses(const std::string& script) {
-    std::string arg = script;
-    char* argv[] = {&arg[0], nullptr};
-    return CmdCheck(1, argv) == 0;
+bool ScriptPasses(const std::string& script, const std::string& root, bool werror) {
+    std::string args[] = {script, "--package", root, "--werror"};
+    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], &args[3][0], nullptr};
+    return CmdCheck(werror ? 4 : 3, argv) == 0;
 }
+
+// The product's name, publisher and version as the installer reads them
+// from the (already checked) script.
+bool ReadProductInfo(const std::string& scriptPath, ProductVersionInfo& info) {
+    TypicalFolderProvider provider(true, 0x0409);
+    SetupScript script(&provider);
+    std::string bytes;
+    if (ReadWholeFile(scriptPath.c_str(), bytes) != RESULT_OK ||
+        script.LoadFromMemory(bytes.data(), bytes.size()) != RESULT_OK ||
+        !script.SetFolderVariables("C:\\Temp\\") || script.Resolve() != RESULT_OK)
+        return false;
+    EncodedString name, publisher, version;
+    if (script.GetString("ProductName", name) != RESULT_OK || script.GetString("Publisher", publisher) != RESULT_OK ||
+        script.GetString("Version", version) != RESULT_OK)
+        return false;
+    info.productName = name.WideString();
+    info.publisher = publisher.WideString();
+    info.versionText = version.WideString();
+    FileVersion parsed;
+    if (!ParseVersionText(version.Wide(), parsed)) return false;
+    const uint32_t parts[4] = {parsed.major, parsed.minor, parsed.build, parsed.revision};
+    for (int i = 0; i < 4; ++i) info.version[i] = static_cast<uint16_t>(parts[i]);
+    return true;
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    MappedFile file;
+    if (!file.Open(path, error)) return false;
+    bytes.assign(file.Data(), file.Data() + file.Size());
+    return true;
+}
+
+const char kBuildUsage[] =
+    "usage: zpack build DIR -o SETUP.EXE [--stub STUB.EXE] [--icon FILE.ico] [--codepage CP] [--werror]\n"
+    "  Checks DIR/PackageFiles/SetupScript.xml as `zpack check` does, packs DIR\n"
+    "  and writes the installer: a copy of the stub that carries the package,\n"
+    "  with version information from the script (ProductName, Version,\n"
+    "  Publisher) and, with --icon, the product's icon.\n"
+    "  --stub STUB.EXE  the installer stub (default: $ZPACK_STUB, else\n"
+    "                   SetupStub.exe beside zpack); a built installer also serves\n"
+    "  --icon FILE.ico  replaces the stub's icon\n"
+    "  --codepage CP    the ANSI code page of the target Windows: ";
 
 std::string ProblemText(const PeResourceWriter& writer, const std::string& stub, const std::string& output,
                         int outputError) {
@@ -80,18 +127,30 @@ int CmdBuild(int argc, char** argv) {
     const char* dir = nullptr;
     const char* output = nullptr;
     std::string stub;
+    std::string icon;
+    bool werror = false;
     TreePackOptions options;
     for (int i = 0; i < argc;) {
         const char* value = nullptr;
-        if (TakeOption(argc, argv, i, "-o", value) || TakeOption(argc, argv, i, "--output", value)) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::printf("%s%s (default 1252)\n  --werror         refuse a script with warnings too\n", kBuildUsage,
+                        CodePageList().c_str());
+            return 0;
+        } else if (TakeOption(argc, argv, i, "-o", value) || TakeOption(argc, argv, i, "--output", value)) {
             if (!value || !*value) return UsageFail("-o needs a file name");
             output = value;
         } else if (TakeOption(argc, argv, i, "--stub", value)) {
             if (!value || !*value) return UsageFail("--stub needs a file name");
             stub = value;
+        } else if (TakeOption(argc, argv, i, "--icon", value)) {
+            if (!value || !*value) return UsageFail("--icon needs an .ico file");
+            icon = value;
         } else if (TakeOption(argc, argv, i, "--codepage", value)) {
             if (!ParseCodePage(value, options.codePage))
-                return UsageFail(std::string("unknown code page '") + (value ? value : "") + "'");
+                return UsageFail(std::string("--codepage takes ") + CodePageList() + ", not '" + (value ? value : "") + "'");
+        } else if (!std::strcmp(argv[i], "--werror")) {
+            werror = true;
+            ++i;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return UsageFail(std::string("build: unknown option '") + argv[i] + "'");
         } else if (!dir) {
@@ -101,7 +160,8 @@ int CmdBuild(int argc, char** argv) {
         }
     }
     if (!dir || !output)
-        return UsageFail("usage: zpack build DIR -o SETUP.EXE [--stub STUB.EXE] [--codepage CP]");
+        return UsageFail("usage: zpack build DIR -o SETUP.EXE [--stub STUB.EXE] [--icon FILE.ico] [--codepage CP] "
+                         "[--werror] (zpack build --help)");
     if (stub.empty()) {
         stub = DefaultStub();
         if (stub.empty() || access(stub.c_str(), F_OK) != 0)
@@ -117,15 +177,38 @@ int CmdBuild(int argc, char** argv) {
     if (InsideDirectory(root, output))
         return Fail("'" + std::string(output) + "' lies inside the product directory '" + dir +
                     "'; write the installer elsewhere");
-    if (!ScriptPasses(script))
+    if (!ScriptPasses(script, root, werror))
         return Fail("'" + script + "' would stop the installer; no installer was built");
 
+    ProductVersionInfo product;
+    if (!ReadProductInfo(script, product)) return Fail("'" + script + "': the product's name, publisher and version cannot be read");
+    std::u16string outputName;
+    const std::string outputPath = output;
+    Utf8ToWide(outputPath.substr(outputPath.rfind('/') == std::string::npos ? 0 : outputPath.rfind('/') + 1), outputName);
+    product.originalFilename = outputName;
+    const std::vector<uint8_t> versionInfo = BuildVersionInfo(product);
+
     std::string error;
+    IconSet icons;
+    if (!icon.empty()) {
+        std::vector<uint8_t> iconBytes;
+        if (!ReadFileBytes(icon, iconBytes, error)) return Fail(error);
+        std::string reason;
+        if (!ParseIconFile(iconBytes, icons, reason)) return Fail("'" + icon + "': " + reason);
+    }
+
     MappedFile stubFile;
     if (!stubFile.Open(stub, error)) return Fail(error);
+    PeImage stubImage;
+    if (ParsePeImage(stubFile.Data(), stubFile.Size(), stubImage) != RESULT_OK)
+        return Fail("'" + stub + "' is not a Windows executable (PE32 or PE32+)");
+    if (!HasStubMark(stubFile.Data(), stubFile.Size()))
+        return Fail("'" + stub + "' is not an installer stub of this engine (SetupStub.exe of its Windows build, "
+                    "or an installer built from one)");
     InstallerFile out;
     if (!out.Create(output, error)) return Fail(error);
     PeResourceWriter writer(out);
+    writer.SetTreeEdit([&](PeResourceDirectory& root) { PutInstallerResources(root, versionInfo, icons); });
     if (writer.Begin(stubFile.Data(), stubFile.Size()) != RESULT_OK)
         return Fail(ProblemText(writer, stub, output, out.Error()));
     if (!PackTree(dir, options, writer.Payload(), error)) {

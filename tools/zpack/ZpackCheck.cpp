@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ActionListCheck.h"
+#include "CheckReport.h"
 #include "Commands.h"
 #include "ZpackOptions.h"
 #include "script/FolderProvider.h"
@@ -21,7 +23,6 @@
 #include "script/VariableTable.h"
 #include "script/XmlDocument.h"
 #include "sysutil/FileVersion.h"
-#include "sysutil/RegistryValueText.h"
 #include "text/CodePage.h"
 
 namespace {
@@ -31,20 +32,6 @@ const char kExtractionDir[] = "C:\\Users\\User\\AppData\\Local\\Temp\\ZerpaneV2P
 
 const char* const kProductValues[] = {"ProductCode", "ProductName", "Publisher", "Version",
                                       "InstallDir"};
-
-std::vector<XmlNode> ChildElements(XmlNode node) {
-    std::vector<XmlNode> elements;
-    uint32_t count = 0;
-    if (!node || XmlGetChildElements(node, nullptr, &count) != RESULT_OK || count == 0) return elements;
-    elements.resize(count);
-    if (XmlGetChildElements(node, elements.data(), &count) != RESULT_OK) elements.clear();
-    return elements;
-}
-
-const char* NameOf(XmlNode element) {
-    const char* name = nullptr;
-    return XmlGetName(element, &name) == RESULT_OK && name ? name : "";
-}
 
 // One reference found in a text.
 struct Reference {
@@ -70,31 +57,18 @@ std::vector<Reference> FindReferences(const std::string& text) {
 
 class Checker {
 public:
-    Checker(const char* path, SetupScript& script) : path_(path), script_(script) {}
+    Checker(CheckReport& report, SetupScript& script) : report_(report), script_(script) {}
 
-    int problems() const { return problems_; }
+    int problems() const { return report_.errors(); }
 
-    // Reports one problem, at a line and column when they are known.
-    void Report(int line, int column, const std::string& message) {
-        ++problems_;
-        Print(line, column, message);
-    }
+    // Reports one error, at a line and column when they are known.
+    void Report(int line, int column, const std::string& message) { report_.Error(line, column, message); }
+    void ReportAt(XmlNode node, const std::string& message) { report_.ErrorAt(node, message); }
 
-    // Prints one line naming the script and the place.
-    void Print(int line, int column, const std::string& message) {
-        if (line > 0 && column > 0)
-            std::fprintf(stderr, "%s:%d:%d: %s\n", path_, line, column, message.c_str());
-        else if (line > 0)
-            std::fprintf(stderr, "%s:%d: %s\n", path_, line, message.c_str());
-        else
-            std::fprintf(stderr, "%s: %s\n", path_, message.c_str());
-    }
-
-    void ReportAt(XmlNode node, const std::string& message) {
-        int line = 0, column = 0;
-        if (node) XmlGetPosition(node, &line, &column);
-        Report(line, column, message);
-    }
+    // Variables defined only in sections the installer does not read (a
+    // misspelt <SetupInfo>): their references are reported once, by the
+    // section's warning, not one by one.
+    void HideVariables(std::set<std::string> names) { hidden_ = std::move(names); }
 
     // Script bytes shown as UTF-8.
     std::string Show(const std::string& raw) const {
@@ -124,29 +98,20 @@ public:
         }
     }
 
-    // A warning: something the installer accepts but that does not do what
-    // its author most likely meant. It does not fail the check.
-    void WarnAt(XmlNode node, const std::string& message) {
-        int line = 0, column = 0;
-        if (node) XmlGetPosition(node, &line, &column);
-        Print(line, column, "warning: " + message);
-    }
-
     bool CheckLoad(ResultCode rc);
     bool CheckReferences();
     bool CheckChains();
     bool CheckResolve(ResultCode rc);
     void CheckProduct();
-    void CheckRegistryElements();
     void Dump();
 
 private:
     XmlNode FindDefinition(const std::string& name) const;
     std::string Suggestion(const std::string& name) const;
 
-    const char* path_;
+    CheckReport& report_;
     SetupScript& script_;
-    int problems_ = 0;
+    std::set<std::string> hidden_;
 };
 
 bool Checker::CheckLoad(ResultCode rc) {
@@ -209,7 +174,8 @@ std::string Checker::Suggestion(const std::string& name) const {
 }
 
 bool Checker::CheckReferences() {
-    int before = problems_;
+    int before = problems();
+    int hiddenReferences = 0;
     for (const Reference& ref : FindReferences(script_.ScriptBytes())) {
         int line = 0, column = 0;
         Position(ref.offset, line, column);
@@ -219,13 +185,18 @@ bool Checker::CheckReferences() {
         } else if (ref.name.size() > VARIABLE_NAME_MAX) {
             Report(line, column, "variable name of " + std::to_string(ref.name.size()) +
                                      " bytes: names may have at most 127");
+        } else if (!GetVariable(script_.DefinitionsTable(), ref.name.c_str()) && hidden_.count(ref.name)) {
+            ++hiddenReferences;
         } else if (!GetVariable(script_.DefinitionsTable(), ref.name.c_str())) {
             Report(line, column, "undefined variable $(" + Show(ref.name) +
                                      "): define it in <CustomInfo> or correct the name" +
                                      Suggestion(ref.name));
         }
     }
-    return problems_ == before;
+    if (hiddenReferences)
+        Report(0, 0, std::to_string(hiddenReferences) +
+                         " references to variables that only the misspelt section above defines are undefined");
+    return problems() == before;
 }
 
 // The element that gives a variable its value (the last definition wins).
@@ -263,7 +234,7 @@ bool Checker::CheckChains() {
     }
 
     // Depth-first walk; a name met again on the current path closes a loop.
-    int before = problems_;
+    int before = problems();
     std::map<std::string, int> state;  // 0 new, 1 on the path, 2 done
     std::set<std::set<std::string>> reported;
     std::vector<std::string> path;
@@ -298,7 +269,7 @@ bool Checker::CheckChains() {
     } walker{*this, refersTo, state, reported, path};
     for (const auto& entry : refersTo)
         if (state[entry.first] == 0) walker.Visit(entry.first);
-    return problems_ == before;
+    return problems() == before;
 }
 
 bool Checker::CheckResolve(ResultCode rc) {
@@ -371,40 +342,6 @@ void Checker::CheckProduct() {
     }
 }
 
-// <AddRegister> elements that write nothing or stop their list: a type the
-// installer does not know (it is matched exactly) and REG_BINARY data that
-// is not pairs of hexadecimal digits.
-void Checker::CheckRegistryElements() {
-    XmlNode config = nullptr;
-    XmlFindChild(script_.ResolvedDocument(), "Config", &config);
-    for (XmlNode section : ChildElements(config)) {
-        if (std::strcmp(NameOf(section), "Action")) continue;
-        for (XmlNode element : ChildElements(section)) {
-            if (std::strcmp(NameOf(element), "AddRegister")) continue;
-            const char* type = nullptr;
-            if (XmlGetAttribute(element, "ValueType", &type) != RESULT_OK || !type) {
-                WarnAt(element, "AddRegister without ValueType writes nothing: "
-                                "use REG_SZ, REG_DWORD or REG_BINARY");
-                continue;
-            }
-            const std::string typeText = type;
-            if (typeText != "REG_SZ" && typeText != "REG_DWORD" && typeText != "REG_BINARY") {
-                WarnAt(element, "AddRegister with unknown ValueType '" + Show(typeText) +
-                                    "' writes nothing: use REG_SZ, REG_DWORD or REG_BINARY, exactly");
-                continue;
-            }
-            const char* data = nullptr;
-            std::vector<uint8_t> bytes;
-            if (typeText == "REG_BINARY" && XmlGetAttribute(element, "ValueData", &data) == RESULT_OK &&
-                data && *data && RegistryBinaryFromHex(data, bytes) != RESULT_OK) {
-                WarnAt(element, "REG_BINARY ValueData '" + Show(data) +
-                                    "' is not hexadecimal (pairs of 0-9, A-F, no separators): "
-                                    "the action fails and nothing is written");
-            }
-        }
-    }
-}
-
 void PrintElement(const Checker& checker, XmlNode element, int depth) {
     std::string line(static_cast<size_t>(depth) * 2, ' ');
     line += checker.Show(NameOf(element));
@@ -444,14 +381,32 @@ void Checker::Dump() {
 
 }  // namespace
 
+const char kCheckUsage[] =
+    "usage: zpack check SCRIPT [--lang CODE] [--target win32|win64] [--package DIR] [--werror] [--dump]\n"
+    "  Loads and resolves a setup script as the installer would and reports each\n"
+    "  problem as FILE:LINE:COL: error|warning: TEXT. Errors make the installer\n"
+    "  refuse the script; warnings name what it accepts but most likely does not\n"
+    "  do as meant. Exit status 1 for any error.\n"
+    "  --lang CODE      language code 0-10 (default 1, English)\n"
+    "  --target T       win64 (default) or win32: the Windows the folders come from\n"
+    "  --package DIR    the product directory: paths below $(srcroot) must name its\n"
+    "                   files (zpack build checks so)\n"
+    "  --werror         count warnings as errors\n"
+    "  --dump           print the resolved values and the action lists\n";
+
 int CmdCheck(int argc, char** argv) {
     const char* file = nullptr;
     int language = LANGUAGE_EN_US;
     bool windows64 = true;
     bool dump = false;
+    bool werror = false;
+    const char* packageDir = nullptr;
     for (int i = 0; i < argc;) {
         const char* value = nullptr;
-        if (TakeOption(argc, argv, i, "--lang", value)) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(kCheckUsage, stdout);
+            return 0;
+        } else if (TakeOption(argc, argv, i, "--lang", value)) {
             char* end = nullptr;
             long code = value ? std::strtol(value, &end, 10) : -1;
             if (!value || !*value || *end || code < 0 || code > 10)
@@ -466,8 +421,14 @@ int CmdCheck(int argc, char** argv) {
             else
                 return UsageFail(std::string("check: --target takes win32 or win64, not '") +
                                  (value ? value : "") + "'");
+        } else if (TakeOption(argc, argv, i, "--package", value)) {
+            if (!value || !*value) return UsageFail("check: --package needs a directory");
+            packageDir = value;
         } else if (!std::strcmp(argv[i], "--dump")) {
             dump = true;
+            ++i;
+        } else if (!std::strcmp(argv[i], "--werror")) {
+            werror = true;
             ++i;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return UsageFail(std::string("check: unknown option '") + argv[i] + "'");
@@ -477,22 +438,33 @@ int CmdCheck(int argc, char** argv) {
             return UsageFail(std::string("check: unexpected argument '") + argv[i] + "'");
         }
     }
-    if (!file)
-        return UsageFail("usage: zpack check SCRIPT [--lang CODE] [--target win32|win64] [--dump]");
+    if (!file) {
+        std::fputs(kCheckUsage, stderr);
+        return kExitUsage;
+    }
 
     TypicalFolderProvider provider(windows64, LangIdOfLanguageCode(language));
     SetupScript script(&provider);
-    Checker checker(file, script);
+    CheckReport report(file, werror);
+    Checker checker(report, script);
 
     std::string bytes;
     ResultCode rc = ReadWholeFile(file, bytes);
     if (rc == RESULT_OK) rc = script.LoadFromMemory(bytes.data(), bytes.size());
     if (!checker.CheckLoad(rc)) return kExitError;
 
+    ListCheckOptions options;
+    options.extractionDir = kExtractionDir;
+    options.packageDir = packageDir ? packageDir : "";
+    options.windows64 = windows64;
+    options.show = [&checker](const std::string& raw) { return checker.Show(raw); };
+
+    CheckEncodingValid(script, report);
     if (!script.SetFolderVariables(kExtractionDir)) {
         checker.Report(0, 0, "the built-in folder variables cannot be defined");
         return kExitError;
     }
+    checker.HideVariables(CheckSectionNames(script, report, options));
     // The table of definitions as Resolve will use it: the last one wins.
     CollectVariables(script.SourceDocument(), script.DefinitionsTable(), script.Language());
     bool referencesOk = checker.CheckReferences();
@@ -500,7 +472,8 @@ int CmdCheck(int argc, char** argv) {
     if (!referencesOk || !chainsOk) return kExitError;
     if (!checker.CheckResolve(script.Resolve())) return kExitError;
     checker.CheckProduct();
-    checker.CheckRegistryElements();
+    CheckActionLists(script, report, options);
+    CheckWizardTexts(script, report);
 
     if (dump)
         checker.Dump();

@@ -27,11 +27,31 @@ bool ParseCodePage(const char* text, uint32_t& codePage) {
     errno = 0;
     char* end = nullptr;
     unsigned long value = std::strtoul(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value == 0 || value > 65535) return false;
-    std::string probe;
-    if (!EncodeFromWide(static_cast<uint32_t>(value), u"A", 1, probe)) return false;
-    codePage = static_cast<uint32_t>(value);
-    return true;
+    if (errno != 0 || *end != '\0') return false;
+    for (uint32_t known : kCodePages) {
+        if (value != known) continue;
+        codePage = known;
+        return true;
+    }
+    return false;
+}
+
+std::string CodePageList() {
+    std::string text;
+    const size_t count = sizeof kCodePages / sizeof kCodePages[0];
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) text += i + 1 == count ? " or " : ", ";
+        text += std::to_string(kCodePages[i]);
+    }
+    return text;
+}
+
+uint32_t CodePageHolding(const std::u16string& name, uint32_t tried) {
+    for (uint32_t codePage : kCodePages) {
+        std::string bytes;
+        if (codePage != tried && EncodeFromWideExact(codePage, name.data(), name.size(), bytes)) return codePage;
+    }
+    return 0;
 }
 
 bool Utf8ToWide(const std::string& text, std::u16string& wide) {

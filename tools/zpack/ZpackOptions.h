@@ -9,8 +9,17 @@
 // what was consumed.
 bool TakeOption(int argc, char** argv, int& i, const char* name, const char*& value);
 
-// Parses a code page number that the converter knows; false otherwise.
+// The ANSI code pages the installer is built for: Western (1252),
+// Simplified Chinese (936) and Traditional Chinese (950) Windows.
+constexpr uint32_t kCodePages[] = {1252, 936, 950};
+// "1252, 936 or 950", for help and messages.
+std::string CodePageList();
+
+// Parses one of kCodePages; false otherwise.
 bool ParseCodePage(const char* text, uint32_t& codePage);
+
+// The first of kCodePages other than `tried` that holds `name`; 0 when none.
+uint32_t CodePageHolding(const std::u16string& name, uint32_t tried);
 
 // UTF-8 (the file system's names) to UTF-16 and back. Utf8ToWide fails for
 // bytes that are not valid UTF-8.

@@ -1,0 +1,42 @@
+#pragma once
+// The checks of a setup script's sections, action lists and wizard texts,
+// after the script has been resolved: what the installer refuses (errors)
+// and what it accepts but most likely does not do as meant (warnings). The
+// elements are checked through the engine's ElementSchema table, the same
+// table the installer's action kinds read their attributes through.
+#include <functional>
+#include <set>
+#include <string>
+
+#include "CheckReport.h"
+
+class SetupScript;
+
+struct ListCheckOptions {
+    // The directory the installer extracts the package to, as the script
+    // sees it through srcroot (ending in a backslash).
+    std::string extractionDir;
+    // The product directory being packed; empty: paths into the package
+    // are not checked.
+    std::string packageDir;
+    bool windows64 = true;
+    // Script bytes shown as UTF-8.
+    std::function<std::string(const std::string&)> show;
+};
+
+// Sections of <Config> whose name is close to one the installer reads
+// (<SetupInf>): one warning each. Returns the names of the variables they
+// define, which the installer will not see.
+std::set<std::string> CheckSectionNames(SetupScript& script, CheckReport& report, const ListCheckOptions& options);
+
+// Text in bytes that are not valid in the script's declared encoding.
+void CheckEncodingValid(SetupScript& script, CheckReport& report);
+
+// The action lists: their names, the pairing of install and uninstall
+// lists, every element against the schema, description templates, paths
+// into the package, shortcuts and elements that do nothing on the target.
+void CheckActionLists(SetupScript& script, CheckReport& report, const ListCheckOptions& options);
+
+// The wizard's texts, in each of the three languages, when the script has
+// an install or uninstall list.
+void CheckWizardTexts(SetupScript& script, CheckReport& report);
