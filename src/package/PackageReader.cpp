@@ -3,7 +3,6 @@
 // never below the floor of the span it is reading in.
 #include "package/PackageReader.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -87,17 +86,6 @@ private:
             if (!ReadEntry(cursor, floor, entry)) return false;
             entries.push_back(entry);
         }
-        // Two names Windows takes for one file: extraction would overwrite
-        // one with the other.
-        std::vector<std::u16string> folded;
-        folded.reserve(entries.size());
-        for (const PackageEntry& entry : entries) {
-            std::u16string key = entry.name;
-            for (char16_t& c : key) c = FoldEntryCase(c);
-            folded.push_back(std::move(key));
-        }
-        std::sort(folded.begin(), folded.end());
-        if (std::adjacent_find(folded.begin(), folded.end()) != folded.end()) return false;
         listStart = cursor;
         // Lists of a sound package never share bytes, so all lists together
         // are no longer than the package. Packages whose directories share

@@ -31,7 +31,7 @@ PeResourceEntry& NumberedDirectory(PeResourceDirectory& directory, uint32_t id) 
 
 }  // namespace
 
-void PutMemoryResource(PeResourceDirectory& root, uint32_t type, uint32_t name, uint32_t language,
+uint32_t PutMemoryResource(PeResourceDirectory& root, uint32_t type, uint32_t name, uint32_t language,
                        const uint8_t* bytes, uint32_t size) {
     PeResourceEntry& typeEntry = NumberedDirectory(root, type);
     PeResourceEntry& nameEntry = NumberedDirectory(typeEntry.directory, name);
@@ -46,6 +46,7 @@ void PutMemoryResource(PeResourceDirectory& root, uint32_t type, uint32_t name, 
     leaf.dataSize = size;
     nameEntry.directory.entries.clear();
     nameEntry.directory.entries.push_back(std::move(leaf));
+    return language;
 }
 
 void RemovePeResourceType(PeResourceDirectory& root, uint32_t type) {

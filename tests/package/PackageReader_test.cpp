@@ -125,6 +125,11 @@ std::vector<Malformed> MalformedPackages() {
     cases.push_back({"backslash", top(0, 1, 0, "..\\evil")});
     cases.push_back({"slash", top(0, 1, 0, "a/b")});
     cases.push_back({"colon", top(0, 1, 0, "C:x")});
+    // Names Windows cannot create, or would merge with another: a package
+    // from an older packer may hold them.
+    for (const char* name : {"CON", "con.txt", "Lpt9.log", "NUL.tar.gz", "a.", "a ", "what?.txt", "a<b", "a|b",
+                             "a\"b", "tab\tname"})
+        cases.push_back({name, top(0, 1, 0, name)});
     cases.push_back({"unknown flags", top(0, 1, 0x01, "a")});
     cases.push_back({"directory bit with other bits", top(0, 1, 0x81, "a")});
     cases.push_back({"file past the end", top(0, 0x1000, 0, "a")});

@@ -8,25 +8,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "CompleteScript.h"
 #include "TestSupport.h"
 
 namespace {
 
-const char kScript[] =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<Config name=\"t\">\n"
-    "  <SetupInfo>\n"
-    "    <ProductCode>{0D5F8A61-3B2C-4E97-A1D4-7C6B5E8F9A02}</ProductCode>\n"
-    "    <ProductName>Build Test</ProductName>\n"
-    "    <Publisher>Zerpane Tests</Publisher>\n"
-    "    <Version>2.0.0.0</Version>\n"
-    "    <InstallDir>$(pf32)\\$(ProductName)</InstallDir>\n"
-    "  </SetupInfo>\n"
-    "  <Action name=\"Insall\"></Action>\n"
-    "</Config>\n";
+const std::string kScript = CompleteScript();
 
 using Result = CommandResult;
 
@@ -137,6 +128,58 @@ TEST_F(ZpackBuild, InstallersReadBackByObjdumpWrestoolAndZpack) {
     EXPECT_NE(objdump.out.find("large address aware"), std::string::npos);
 }
 
+// UTF-16LE bytes of an ASCII text, as a version block holds its strings.
+std::string Utf16(const std::string& text) {
+    std::string out;
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+}
+
+// The installer says it is the product's setup program, not the engine's,
+// and shows the product's icon: read back by wrestool.
+TEST_F(ZpackBuild, VersionInformationAndIconComeFromTheProduct) {
+    const std::string icon = SourcePath("src/res/Setup.ico");
+    std::string setup = out_.Path() + "HelloSetup.exe";
+    Result r = Zpack({"build", product_, "-o", setup, "--stub", StubPath("stub32.exe"), "--icon", icon});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    Result version = Shell({"wrestool", "-x", "--raw", "-t16", "-n1", setup});
+    ASSERT_EQ(version.status, 0) << version.err;
+    // Each value follows its key (after the key's terminator and padding).
+    const std::pair<const char*, const char*> strings[] = {
+        {"ProductName", "Build Test"}, {"CompanyName", "Zerpane Tests"}, {"ProductVersion", "2.1.0.7"},
+        {"FileVersion", "2.1.0.7"}, {"FileDescription", "Build Test Setup"}, {"OriginalFilename", "HelloSetup.exe"}};
+    for (const auto& s : strings) {
+        const size_t key = version.out.find(Utf16(s.first) + std::string(2, '\0'));
+        ASSERT_NE(key, std::string::npos) << s.first;
+        EXPECT_LE(version.out.find(Utf16(s.second), key), key + 2 * std::strlen(s.first) + 4) << s.first;
+    }
+    // The fixed part: signature, structure version, then 2.1.0.7 as file
+    // and product version.
+    const std::string fixed("\xBD\x04\xEF\xFE\x00\x00\x01\x00\x01\x00\x02\x00\x07\x00\x00\x00"
+                            "\x01\x00\x02\x00\x07\x00\x00\x00", 24);
+    EXPECT_NE(version.out.find(fixed), std::string::npos);
+    EXPECT_EQ(version.out.find(Utf16("Test stub")), std::string::npos) << "the stub's own version is gone";
+
+    // wrestool makes the icon file again from the group and its images (it
+    // writes as many bytes more as the group has, whatever follows the
+    // last image in the executable, for a stub built by windres as well).
+    std::string original;
+    ASSERT_TRUE(ReadFileBytes(icon, original));
+    Result group = Shell({"wrestool", "-x", "-t14", "-n128", setup});
+    ASSERT_EQ(group.status, 0) << group.err;
+    EXPECT_TRUE(group.out.compare(0, original.size(), original) == 0) << group.out.size() << " bytes";
+
+    // An icon file that is none is refused before anything is written.
+    std::string notIcon = work_.Path() + "x.ico";
+    ASSERT_TRUE(WriteFileBytes(notIcon, "GIF89a"));
+    ASSERT_EQ(unlink(setup.c_str()), 0);
+    r = Zpack({"build", product_, "-o", setup, "--stub", StubPath("stub32.exe"), "--icon", notIcon});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("x.ico': not an icon file"), std::string::npos) << r.err;
+    EXPECT_TRUE(DirectoryNames(out_.Path()).empty());
+}
+
 TEST_F(ZpackBuild, TheStubComesFromTheEnvironmentWithoutStub) {
     std::string setup = out_.Path() + "Setup.exe";
     Result r = Shell({"env", "ZPACK_STUB=" + StubPath("stub64.exe"), zpack_, "build", product_, "-o", setup});
@@ -149,6 +192,15 @@ TEST_F(ZpackBuild, TheStubComesFromTheEnvironmentWithoutStub) {
 TEST_F(ZpackBuild, RefusesAndLeavesNothing) {
     std::string notAnExe = work_.Path() + "notes.txt";
     ASSERT_TRUE(WriteFileBytes(notAnExe, "MZ but only text"));
+    // An executable that is no stub of this engine: a stub whose mark reads
+    // otherwise.
+    std::string stubBytes;
+    ASSERT_TRUE(ReadFileBytes(StubPath("stub32.exe"), stubBytes));
+    const size_t mark = stubBytes.find("zsetup installer stub");
+    ASSERT_NE(mark, std::string::npos);
+    stubBytes[mark] = 'Z';
+    std::string foreign = work_.Path() + "other.exe";
+    ASSERT_TRUE(WriteFileBytes(foreign, stubBytes));
     std::string badScript = std::string(kScript);
     badScript.replace(badScript.find("$(pf32)"), 7, "$(nowhere)");
     std::string setup = out_.Path() + "Setup.exe";
@@ -165,6 +217,8 @@ TEST_F(ZpackBuild, RefusesAndLeavesNothing) {
         {"no script", "", {"-o", setup, "--stub", stub}, {"holds no PackageFiles/SetupScript.xml"}},
         {"a stub that is no executable", kScript, {"-o", setup, "--stub", notAnExe},
          {"is not a Windows executable"}},
+        {"an executable that is no stub", kScript, {"-o", setup, "--stub", foreign},
+         {"other.exe' is not an installer stub of this engine"}},
         {"a missing stub", kScript, {"-o", setup, "--stub", work_.Path() + "none.exe"}, {"none.exe"}},
         {"no stub given", kScript, {"-o", setup}, {"--stub"}},
         {"the output inside the product", kScript, {"-o", product_ + "Setup.exe", "--stub", stub},

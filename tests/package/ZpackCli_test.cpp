@@ -95,13 +95,22 @@ TEST_F(ZpackCli, PackageListExtractRoundTrip) {
     ASSERT_EQ(stat((dest + "/PackageFiles/Empty").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 
-    // One entry, named in another case and with slashes.
+    // One entry, named in another case and with slashes, with or without
+    // the leading separator whichever way the listing shows the path.
+    for (const char* entry : {"/packagefiles/setupscript.XML", "packagefiles/setupscript.XML",
+                              "PackageFiles\\SetupScript.xml"}) {
+        SCOPED_TRACE(entry);
+        std::string one = work_.Path() + "one";
+        r = Run({"extract", pkg, one, "--entry", entry});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(ReadFileBytes(one + "/PackageFiles/SetupScript.xml", bytes));
+        EXPECT_EQ(bytes, "<Setup/>");
+        EXPECT_EQ(DirectoryNames(one), std::vector<std::string>{"PackageFiles"});
+    }
     std::string one = work_.Path() + "one";
-    r = Run({"extract", pkg, one, "--entry", "/packagefiles/setupscript.XML"});
+    r = Run({"extract", pkg, one, "--entry", "\\README"});
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_TRUE(ReadFileBytes(one + "/PackageFiles/SetupScript.xml", bytes));
-    EXPECT_EQ(bytes, "<Setup/>");
-    EXPECT_EQ(DirectoryNames(one), std::vector<std::string>{"PackageFiles"});
+    ASSERT_TRUE(ReadFileBytes(one + "/README", bytes));
 
     r = Run({"extract", pkg, one, "--entry", "\\PackageFiles\\nothing.txt"});
     EXPECT_NE(r.status, 0);
@@ -118,6 +127,7 @@ TEST_F(ZpackCli, PackageListExtractRoundTrip) {
 TEST_F(ZpackCli, ChineseNamesNeedCodePage936) {
     MakeFile("\xE4\xB8\xAD\xE6\x96\x87.txt", "zh");  // 中文.txt
     ExpectPackageFails("\xE4\xB8\xAD\xE6\x96\x87.txt");
+    ExpectPackageFails("code page 936 can (--codepage 936)");
 
     std::string pkg = out_.Path() + "p.pkg";
     Result r = Run({"package", src_, "-o", pkg, "--codepage", "936"});
@@ -153,7 +163,24 @@ TEST_F(ZpackCli, RefusedTreesLeaveNoOutput) {
     ExpectPackageFails("differ only in case");
     unlink((src_ + "d/Ok.txt").c_str());
 
-    ExpectPackageFails("unknown code page", {"--codepage", "12345"});
+    // Names Windows cannot create, or would merge with a neighbour: the
+    // message names the path and the reason.
+    const struct {
+        const char* name;
+        const char* reason;
+    } windowsNames[] = {
+        {"CON", "device name"}, {"lpt1.txt", "device name"}, {"a.", "final dot or space"},
+        {"a ", "final dot or space"}, {"what?.txt", "cannot hold"}, {"tab\tname", "control characters"},
+    };
+    for (const auto& c : windowsNames) {
+        MakeFile(std::string("d/") + c.name, "x");
+        ExpectPackageFails(std::string("d/") + c.name + "': ");
+        ExpectPackageFails(c.reason);
+        unlink((src_ + "d/" + c.name).c_str());
+    }
+
+    ExpectPackageFails("--codepage takes 1252, 936 or 950", {"--codepage", "12345"});
+    ExpectPackageFails("--codepage takes", {"--codepage", "65001"});
 
     // The package may not be written into the tree it packs.
     Result r = Run({"package", src_, "-o", src_ + "self.pkg"});
@@ -184,6 +211,15 @@ TEST_F(ZpackCli, DamagedPackagesAndUsage) {
     EXPECT_EQ(help.status, 0);
     for (const char* command : {"package DIR -o FILE", "list FILE", "extract FILE DIR"})
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    // Every command explains itself, and names the code pages it takes.
+    for (const char* command : {"package", "list", "extract", "check", "build"}) {
+        SCOPED_TRACE(command);
+        Result r = Run({command, "--help"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find(std::string("usage: zpack ") + command), 0u) << r.out;
+        if (std::string(command) != "check") EXPECT_NE(r.out.find("1252, 936 or 950"), std::string::npos) << r.out;
+    }
+    EXPECT_NE(Run({"list", "--help"}).out.find("offset in the package"), std::string::npos);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ bool InstallerFile::Create(const std::string& target, std::string& error) {
     path_ = target + ".tmp-XXXXXX";
     fd_ = mkstemp(&path_[0]);
     if (fd_ < 0) {
-        error = "cannot create '" + path_ + "': " + std::strerror(errno);
+        error = "cannot create '" + target + "': " + std::strerror(errno);
         path_.clear();
         return false;
     }

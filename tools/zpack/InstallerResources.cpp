@@ -144,10 +144,11 @@ void PutInstallerResources(PeResourceDirectory& root, const std::vector<uint8_t>
     PutMemoryResource(root, PE_RT_VERSION, 1, kEnglishUs, versionInfo.data(),
                       static_cast<uint32_t>(versionInfo.size()));
     if (icons.images.empty()) return;
+    // The images take the group's language, where the loader looks for them.
+    const uint32_t language = PutMemoryResource(root, PE_RT_GROUP_ICON, kIconGroup, 0, icons.group.data(),
+                                                static_cast<uint32_t>(icons.group.size()));
     RemovePeResourceType(root, PE_RT_ICON);
     for (size_t i = 0; i < icons.images.size(); ++i)
-        PutMemoryResource(root, PE_RT_ICON, static_cast<uint32_t>(i + 1), 0, icons.images[i].data(),
+        PutMemoryResource(root, PE_RT_ICON, static_cast<uint32_t>(i + 1), language, icons.images[i].data(),
                           static_cast<uint32_t>(icons.images[i].size()));
-    PutMemoryResource(root, PE_RT_GROUP_ICON, kIconGroup, 0, icons.group.data(),
-                      static_cast<uint32_t>(icons.group.size()));
 }

@@ -16,6 +16,7 @@
 #include "MappedFile.h"
 #include "PackageSource.h"
 #include "ZpackOptions.h"
+#include "package/PackageFormat.h"
 #include "package/PackageReader.h"
 #include "sysutil/DirectoryUtils.h"
 #include "text/CodePage.h"
@@ -29,7 +30,7 @@ int CmdExtract(int argc, char** argv) {
         const char* value = nullptr;
         if (TakeOption(argc, argv, i, "--codepage", value)) {
             if (!ParseCodePage(value, codePage))
-                return UsageFail(std::string("unknown code page '") + (value ? value : "") + "'");
+                return UsageFail(std::string("--codepage takes ") + CodePageList() + ", not '" + (value ? value : "") + "'");
         } else if (TakeOption(argc, argv, i, "--entry", value)) {
             if (!value || !*value) return UsageFail("--entry needs an entry path");
             entry = value;
@@ -73,6 +74,19 @@ int CmdExtract(int argc, char** argv) {
         if (!Utf8ToWide(entry, wanted)) return Fail(std::string("'") + entry + "' is not valid UTF-8");
         for (char16_t& c : wanted)
             if (c == u'/') c = u'\\';
+        // The path may be given with or without a leading separator,
+        // whichever way the listing shows it.
+        auto bare = [](const std::u16string& path) {
+            const size_t start = path.find_first_not_of(u'\\');
+            return start == std::u16string::npos ? std::u16string() : path.substr(start);
+        };
+        const std::u16string key = bare(wanted);
+        for (const PackageEntry& e : entries) {
+            if (EqualEntryPathsNoCase(bare(e.path), key)) {
+                wanted = e.path;
+                break;
+            }
+        }
     }
     size_t failed = entries.size();
     errno = 0;

@@ -1,6 +1,6 @@
 // zpack list FILE [--codepage CP]
 // Prints the listing as the installer's reader produces it, one entry a
-// line in reading order: path, size, absolute offset and flags, separated by
+// line in reading order: path, size, offset in the package and flags, separated by
 // tabs. Names are decoded from CP (the installer's ANSI code page). FILE is
 // a package or an installer built by `zpack build`.
 #include <cstdio>
@@ -21,7 +21,7 @@ int CmdList(int argc, char** argv) {
         const char* value = nullptr;
         if (TakeOption(argc, argv, i, "--codepage", value)) {
             if (!ParseCodePage(value, codePage))
-                return UsageFail(std::string("unknown code page '") + (value ? value : "") + "'");
+                return UsageFail(std::string("--codepage takes ") + CodePageList() + ", not '" + (value ? value : "") + "'");
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return UsageFail(std::string("list: unknown option '") + argv[i] + "'");
         } else if (!file) {

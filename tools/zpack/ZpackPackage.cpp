@@ -55,14 +55,14 @@ public:
         path_ = target + ".tmp-XXXXXX";
         int fd = mkstemp(&path_[0]);
         if (fd < 0) {
-            error = "cannot create '" + path_ + "': " + std::strerror(errno);
+            error = "cannot create '" + target + "': " + std::strerror(errno);
             path_.clear();
             return false;
         }
         fchmod(fd, 0666 & ~CurrentUmask());
         file_ = fdopen(fd, "wb");
         if (!file_) {
-            error = "cannot create '" + path_ + "': " + std::strerror(errno);
+            error = "cannot create '" + target + "': " + std::strerror(errno);
             close(fd);
             return false;
         }
@@ -121,7 +121,7 @@ int CmdPackage(int argc, char** argv) {
             output = value;
         } else if (TakeOption(argc, argv, i, "--codepage", value)) {
             if (!ParseCodePage(value, options.codePage))
-                return UsageFail(std::string("unknown code page '") + (value ? value : "") + "'");
+                return UsageFail(std::string("--codepage takes ") + CodePageList() + ", not '" + (value ? value : "") + "'");
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return UsageFail(std::string("package: unknown option '") + argv[i] + "'");
         } else if (!dir) {

@@ -5,32 +5,66 @@
 #include <cstring>
 
 #include "Commands.h"
+#include "ZpackOptions.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(int, char**);
+    const char* usage;  // null: the command prints its own help
+};
+
+const Command kCommands[] = {
+    {"package", CmdPackage,
+     "usage: zpack package DIR -o FILE [--codepage CP]\n"
+     "  Writes the package block of the directory tree DIR to FILE. Names are\n"
+     "  converted from UTF-8 to the target's ANSI code page CP.\n"},
+    {"list", CmdList,
+     "usage: zpack list FILE [--codepage CP]\n"
+     "  Lists the entries of a package or of an installer's package in reading\n"
+     "  order, one a line, tab-separated: path, size, offset in the package,\n"
+     "  flags (0x80: an empty directory).\n"},
+    {"extract", CmdExtract,
+     "usage: zpack extract FILE DIR [--entry PATH] [--codepage CP]\n"
+     "  Writes the entries of a package or of an installer's package below DIR,\n"
+     "  or only the entry PATH (as list shows it, with or without the leading\n"
+     "  separator; '/' may stand for '\\'; compared without regard to case).\n"},
+    {"check", CmdCheck, nullptr},
+    {"build", CmdBuild, nullptr},
+};
+
+void PrintCodePages(FILE* out) {
+    std::fprintf(out, "  --codepage CP    the ANSI code page of the target Windows: %s (default 1252)\n",
+                 CodePageList().c_str());
+}
+
+}  // namespace
 
 void PrintUsage(FILE* out) {
     std::fputs(
-        "usage: zpack COMMAND [ARGS]\n"
+        "usage: zpack COMMAND [ARGS]   (zpack COMMAND --help tells more)\n"
         "\n"
         "commands:\n"
         "  package DIR -o FILE [--codepage CP]\n"
-        "      Write the package block of the directory tree DIR to FILE. Names are\n"
-        "      converted from UTF-8 to the target ANSI code page CP (default 1252;\n"
-        "      936 for Chinese systems).\n"
+        "      Write the package block of the directory tree DIR to FILE.\n"
         "  list FILE [--codepage CP]\n"
         "      List the entries of a package or of an installer's package (path,\n"
-        "      size, absolute offset, flags) in reading order.\n"
+        "      size, offset in the package, flags) in reading order.\n"
         "  extract FILE DIR [--entry PATH] [--codepage CP]\n"
         "      Write the entries of a package or of an installer's package below\n"
         "      DIR, or only the entry PATH.\n"
-        "  check SCRIPT [--lang CODE] [--target win32|win64] [--dump]\n"
+        "  check SCRIPT [--lang CODE] [--target win32|win64] [--package DIR] [--werror] [--dump]\n"
         "      Load and resolve a setup script as the installer would and report\n"
-        "      what would stop it.\n"
-        "  build DIR -o SETUP.EXE [--stub STUB.EXE] [--codepage CP]\n"
+        "      its errors and warnings.\n"
+        "  build DIR -o SETUP.EXE [--stub STUB.EXE] [--icon FILE.ico] [--codepage CP] [--werror]\n"
         "      Check DIR/PackageFiles/SetupScript.xml, pack DIR and build an\n"
         "      installer: a copy of the stub (default: $ZPACK_STUB, else\n"
         "      SetupStub.exe beside zpack) that carries the package.\n"
-        "\n"
-        "  --help shows this text.\n",
+        "\n",
         out);
+    PrintCodePages(out);
+    std::fputs("  --help shows this text.\n", out);
 }
 
 int main(int argc, char** argv) {
@@ -39,16 +73,16 @@ int main(int argc, char** argv) {
         PrintUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
-    struct Command {
-        const char* name;
-        int (*run)(int, char**);
-    };
-    static const Command commands[] = {
-        {"package", CmdPackage}, {"list", CmdList},   {"extract", CmdExtract},
-        {"check", CmdCheck},     {"build", CmdBuild},
-    };
-    for (const Command& c : commands) {
-        if (!std::strcmp(argv[1], c.name)) return c.run(argc - 2, argv + 2);
+    for (const Command& c : kCommands) {
+        if (std::strcmp(argv[1], c.name)) continue;
+        for (int i = 2; i < argc && c.usage; ++i) {
+            if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+                std::fputs(c.usage, stdout);
+                PrintCodePages(stdout);
+                return 0;
+            }
+        }
+        return c.run(argc - 2, argv + 2);
     }
     std::fprintf(stderr, "zpack: unknown command '%s' (zpack --help lists them)\n", argv[1]);
     return 2;
