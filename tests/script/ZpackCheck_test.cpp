@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "BrokenScripts.h"
+#include "CompleteScript.h"
 #include "TestSupport.h"
 
 namespace {
@@ -52,31 +54,31 @@ TEST_F(ZpackCheck, EachProblemInOneLineWithItsPlace) {
         std::vector<std::string> lines;  // expected in stderr, one line each, in order
     } cases[] = {
         {"not well-formed", std::string(kHead) + "<Config>\n" + kProduct + "<A>\n</Config>\n",
-         {":5:1: not well-formed XML"}},
+         {":5:1: error: not well-formed XML"}},
         {"no declaration", "<Config>" + std::string(kProduct) + "</Config>",
-         {":1:1: no XML declaration"}},
+         {":1:1: error: no XML declaration"}},
         {"unsupported encoding",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Config>" + std::string(kProduct) +
              "</Config>",
-         {":1:1: unsupported encoding 'ISO-8859-1'"}},
-        {"no Config", std::string(kHead) + "<config/>", {": no <Config> element"}},
+         {":1:1: error: unsupported encoding 'ISO-8859-1'"}},
+        {"no Config", std::string(kHead) + "<config/>", {": error: no <Config> element"}},
         {"references",
          std::string(kHead) + "<Config>\n" + kProduct +
              "<CustomInfo><A>$(b)</A><B>1</B></CustomInfo>\n<!-- $(Gone) -->\n<X a=\"$(pf32\"/>\n</Config>",
-         {":4:16: undefined variable $(b)", "did you mean $(B)?", ":5:6: undefined variable $(Gone)",
-          ":6:7: '$(' without a closing ')'"}},
+         {":4:16: error: undefined variable $(b)", "did you mean $(B)?", ":5:6: error: undefined variable $(Gone)",
+          ":6:7: error: '$(' without a closing ')'"}},
         {"long name",
          std::string(kHead) + "<Config>" + kProduct + "<X>$(" + std::string(128, 'n') + ")</X></Config>",
          {"variable name of 128 bytes"}},
         {"endless chain",
          std::string(kHead) + "<Config>\n" + kProduct +
              "<CustomInfo>\n<A>$(B)</A>\n<B>[$(A)]</B>\n</CustomInfo>\n</Config>",
-         {": the chain of references never ends: A -> B -> A"}},
+         {": error: the chain of references never ends: A -> B -> A"}},
         {"product values",
          std::string(kHead) + "<Config>\n<SetupInfo><ProductName>P</ProductName>\n"
                               "<Version>1.2.3</Version><InstallDir/></SetupInfo>\n</Config>",
-         {": missing product value ProductCode", ": missing product value Publisher",
-          ":4:1: Version '1.2.3' does not parse", "product value InstallDir is empty"}},
+         {": error: missing product value ProductCode", ": missing product value Publisher",
+          ":4:1: error: Version '1.2.3' does not parse", "product value InstallDir is empty"}},
         {"broken by a value",
          std::string(kHead) + "<Config>" + kProduct + "<CustomInfo><T>a=b</T></CustomInfo><$(T)/></Config>",
          {"not well-formed after the variables are substituted"}},
@@ -130,7 +132,8 @@ TEST_F(ZpackCheck, DumpShowsActionElements) {
                              "<Action name=\"Insall\"><File src=\"$(srcroot)a.txt\" dest=\"$(InstallDir)\">"
                              "<Sub>t &amp; u</Sub></File></Action></Config>");
     Result r = Run({path, "--dump", "--target", "win32"});
-    ASSERT_EQ(0, r.status) << r.err;
+    // The lower-case attributes are errors; the dump shows the list as it is.
+    EXPECT_EQ(1, r.status) << r.err;
     EXPECT_NE(std::string::npos,
               r.out.find("Action \"Insall\":\n  File src=\"C:\\Users\\User\\AppData\\Local\\Temp\\"
                          "ZerpaneV2Package_0000ABCD\\a.txt\" dest=\"C:\\Program Files\\P\"\n    Sub : t & u\n"))
@@ -139,43 +142,116 @@ TEST_F(ZpackCheck, DumpShowsActionElements) {
 
 TEST_F(ZpackCheck, ChineseScripts) {
     for (const char* file : {"SetupScript_gbk.xml", "SetupScript_gb18030.xml"}) {
-        // Their product code and publisher are complete; the texts come out in UTF-8.
+        // Their product code and publisher are complete; the texts come out
+        // in UTF-8. (They hold an install list of one element in lower case
+        // and no uninstall list, which the check reports.)
         Result r = Run({SourcePath(std::string("tests/script/data/") + file), "--dump", "--lang", "0"});
-        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("error: <File> without Src")) << r.err;
         EXPECT_NE(std::string::npos, r.out.find("ProductName = \xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C\n"))
             << r.out;
     }
 }
 
-// <AddRegister> elements that would write nothing or stop their list are
-// warnings: the installer accepts the script, so the check still passes.
-TEST_F(ZpackCheck, RegistryValueWarnings) {
-    std::string path = Write(std::string(kHead) + "<Config>\n" + kProduct +
-                             "<Action name=\"Insall\">\n"
-                             "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"reg_sz\" ValueData=\"a\"/>\n"
-                             "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueData=\"a\"/>\n"
-                             "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_BINARY\" ValueData=\"0A 0B\"/>\n"
-                             "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_BINARY\" ValueData=\"ABC\"/>\n"
-                             "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_BINARY\" ValueData=\"0a0B\"/>\n"
-                             "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueType=\"REG_DWORD\" ValueData=\"12abc\"/>\n"
-                             "</Action></Config>\n");
-    Result r = Run({path});
+TEST_F(ZpackCheck, ACompleteScriptPasses) {
+    Result r = Run({Write(CompleteScript()), "--werror"});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_NE(std::string::npos, r.out.find("the installer would load this script")) << r.out;
-    const char* const expected[] = {
-        ":5:1: warning: AddRegister with unknown ValueType 'reg_sz' writes nothing",
-        ":6:1: warning: AddRegister without ValueType writes nothing",
-        ":7:1: warning: REG_BINARY ValueData '0A 0B' is not hexadecimal",
-        ":8:1: warning: REG_BINARY ValueData 'ABC' is not hexadecimal",
-    };
-    size_t at = 0;
-    for (const char* line : expected) {
-        size_t found = r.err.find(line, at);
-        EXPECT_NE(std::string::npos, found) << "'" << line << "' in:\n" << r.err;
-        if (found != std::string::npos) at = found;
+    EXPECT_EQ("", r.err);
+}
+
+// Each script of the table holds one mistake that the installer refuses;
+// the check names it as an error, in a line that names the script and the
+// place.
+TEST_F(ZpackCheck, BrokenScriptsGiveTheirErrors) {
+    const std::string product = work_.Path() + "product/";
+    ASSERT_EQ(0, system(("mkdir -p '" + product + "PackageFiles'").c_str()));
+    ASSERT_TRUE(WriteFileBytes(product + "a.txt", "a"));
+    for (const BrokenScript& broken : BrokenScripts()) {
+        SCOPED_TRACE(broken.what);
+        const std::string path = product + "PackageFiles/SetupScript.xml";
+        ASSERT_TRUE(WriteFileBytes(path, CompleteScript(broken.parts)));
+        Result r = Run({path, "--package", product});
+        EXPECT_EQ(1, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(broken.message)) << r.err;
+        for (size_t start = 0, end; start < r.err.size(); start = end + 1) {
+            end = r.err.find('\n', start);
+            EXPECT_EQ(0u, r.err.compare(start, path.size() + 1, path + ":")) << r.err.substr(start, end - start);
+        }
     }
-    // The good elements say nothing: four lines in all.
-    EXPECT_EQ(4, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+}
+
+// What the installer accepts but most likely does not do as meant: a
+// warning, exit status 0, and 1 under --werror.
+TEST_F(ZpackCheck, WarningsAndWerror) {
+    struct Case {
+        const char* what;
+        ScriptParts parts;
+        std::vector<std::string> args;
+        const char* warning;
+    } cases[] = {
+        {"misspelt attribute",
+         InstallOf("<File Src=\"$(srcroot)a.txt\" Dest=\"$(InstallDir)\\a.txt\" Regster=\"true\"/>"), {},
+         ":47:1: warning: <File> has no attribute Regster; the installer ignores it (did you mean Register?)"},
+        {"boolean neither true nor false", InstallOf("<DelDir Src=\"$(InstallDir)\" CheckIsEmpty=\"no\"/>"), {},
+         "warning: <DelDir> CheckIsEmpty=\"no\" is read as false: write true or false"},
+        {"integer that is no number",
+         InstallOf("<KillProcess Name=\"a.exe\" Pid=\"twelve\"/>"), {},
+         "warning: <KillProcess> Pid=\"twelve\" is not a decimal number: read as 0"},
+        {"registry value without a type",
+         InstallOf("<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"S\" ValueData=\"a\"/>"), {},
+         "warning: AddRegister without ValueType writes nothing"},
+        {"64-bit element on 32-bit Windows", InstallOf("<DelFile Src=\"$(InstallDir)\\a.txt\" os=\"os64\"/>"),
+         {"--target", "win32"}, "warning: <DelFile os=\"os64\"> does nothing on 32-bit Windows"},
+        {".reg file for 32-bit Windows on 64-bit Windows", InstallOf("<RunRegFile Src=\"$(srcroot)a.txt\"/>"),
+         {"--target", "win64"}, "warning: <RunRegFile> without os=\"os64\" does nothing on 64-bit Windows"},
+        {"shortcut outside the all-users folders",
+         InstallOf("<CreateShortcut RootPath=\"$(userdesktop)\" Name=\"P\" Src=\"$(InstallDir)\\p.exe\"/>"), {},
+         "lies in none of the all-users folders the step supports"},
+        {"section misspelt", [] {
+             ScriptParts parts;
+             parts.texts = "</CustomString>\n<CustomStrng><X><en_us>x</en_us></X></CustomStrng>\n<CustomString>";
+             return parts;
+         }(), {}, "warning: section <CustomStrng> is not read by the installer: did you mean <CustomString>?"},
+    };
+    const std::string product = work_.Path() + "product/";
+    ASSERT_EQ(0, system(("mkdir -p '" + product + "PackageFiles'").c_str()));
+    ASSERT_TRUE(WriteFileBytes(product + "a.txt", "a"));
+    const std::string path = product + "PackageFiles/SetupScript.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteFileBytes(path, CompleteScript(c.parts)));
+        std::vector<std::string> args = {path, "--package", product};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Run(args);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.warning)) << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("error:")) << r.err;
+        args.push_back("--werror");
+        EXPECT_EQ(1, Run(args).status);
+    }
+}
+
+// A misspelt <SetupInfo> says which section is missing, instead of one
+// line for every variable it would have defined.
+TEST_F(ZpackCheck, AMisspeltSectionIsNamedOnce) {
+    std::string script = CompleteScript();
+    script.replace(script.find("<SetupInfo>"), 11, "<SetupInf>");
+    script.replace(script.find("</SetupInfo>"), 12, "</SetupInf>");
+    Result r = Run({Write(script)});
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos,
+              r.err.find(":3:1: warning: section <SetupInf> is not read by the installer: did you mean <SetupInfo>?"))
+        << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("undefined variable")) << r.err;
+    EXPECT_EQ(2, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+}
+
+// Bytes the declared encoding cannot hold.
+TEST_F(ZpackCheck, TextOutsideTheDeclaredEncoding) {
+    std::string script = CompleteScript();
+    script.replace(script.find("Build Test"), 10, "Build \xFF\xFEst");
+    Result r = Run({Write(script)});
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find(":5:1: error: this line holds bytes that are not valid UTF-8")) << r.err;
 }
 
 TEST_F(ZpackCheck, CommandLine) {
