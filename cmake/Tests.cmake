@@ -209,6 +209,10 @@ foreach(prefix ${ZS_PREFIXES})
   if(TEST ${prefix}.e2e.zpack_build_e2e)
     set_tests_properties(${prefix}.e2e.zpack_build_e2e PROPERTIES TIMEOUT 900)
   endif()
+  # The release tarball builds the shipped packer and the 32-bit stub first.
+  if(TEST ${prefix}.e2e.zpack_dist_e2e)
+    set_tests_properties(${prefix}.e2e.zpack_dist_e2e PROPERTIES TIMEOUT 1800 RUN_SERIAL TRUE)
+  endif()
   # So may the tests that install the example product.
   foreach(name silent_install_e2e wizard_install_e2e wizard_language_e2e)
     if(TEST ${prefix}.e2e.${name})

@@ -25,7 +25,8 @@ zpack=$ZPACK
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The product: a script that passes the check, nested files, an empty
+# The product: a script that passes the check (its version, 3.1.4.1, is
+# what Windows must read from the installer's version information), nested files, an empty
 # directory, an empty file and one file larger than the writer's buffers.
 prod="$work/product"
 mkdir -p "$prod/PackageFiles" "$prod/Program/bin" "$prod/Program/empty dir"
@@ -36,10 +37,9 @@ cat >"$prod/PackageFiles/SetupScript.xml" <<'XML'
     <ProductCode>{6B1D2C84-0F3A-4E59-9C71-2A8D5E4F3B10}</ProductCode>
     <ProductName>Probe</ProductName>
     <Publisher>Zerpane Tests</Publisher>
-    <Version>1.0.0.0</Version>
+    <Version>3.1.4.1</Version>
     <InstallDir>$(pf32)\Probe</InstallDir>
   </SetupInfo>
-  <Action name="Insall"></Action>
 </Config>
 XML
 printf 'hello\n' >"$prod/Program/readme.txt"
@@ -56,7 +56,7 @@ expect_carries_product() {  # installer
   run_probe "$exe" "$out" || rc=$?
   [ $rc -eq 0 ] || { cat "$out" "$work/wine.err" >&2; zs_fail "$(basename "$exe") exited with $rc"; }
   tr -d '\r' <"$out" >"$out.txt"
-  for line in "manifest yes" "icon yes" "dialog yes" "version 1.2.3.4"; do
+  for line in "manifest yes" "icon yes" "dialog yes" "version 3.1.4.1"; do
     grep -qx "$line" "$out.txt" || { cat "$out.txt" >&2; zs_fail "$(basename "$exe"): no '$line'"; }
   done
   # The listing Windows gives equals the packer's listing of the file.
