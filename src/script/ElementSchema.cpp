@@ -179,8 +179,10 @@ bool IsBoolText(const char* value) {
     return false;
 }
 
-// An optional sign and one or more decimal digits, nothing else.
+// Leading spaces, an optional sign and one or more decimal digits, nothing
+// else: what "%d" reads whole.
 bool IsDecimal(const char* value) {
+    while (*value == ' ' || *value == '\t') ++value;
     if (*value == '-' || *value == '+') ++value;
     if (!*value) return false;
     for (; *value; ++value)

@@ -180,14 +180,18 @@ TEST_F(FileActionTest, RegisterRunsOnTheCopyAndItsFailureIsNoError) {
     EXPECT_EQ("alpha", Read(target));
 }
 
-TEST_F(FileActionTest, Os64ActsOnlyOn64BitWindowsAndIsCaseSensitive) {
+TEST_F(FileActionTest, Os64ActsOnlyOn64BitWindowsAndOtherValuesAreRefused) {
     const std::string target = dir.Path() + "os64\\a.txt";
     EXPECT_EQ(0u, Run("Src=\"" + src + "a.txt\" Dest=\"" + target + "\" os=\"os64\""));
     EXPECT_EQ(IsWindows64(), Exists(target));
 
+    const std::string any = dir.Path() + "os32\\a.txt";
+    EXPECT_EQ(0u, Run("Src=\"" + src + "a.txt\" Dest=\"" + any + "\" os=\"os32\""));
+    EXPECT_TRUE(Exists(any));
+
     const std::string other = dir.Path() + "OS64\\a.txt";
-    EXPECT_EQ(0u, Run("Src=\"" + src + "a.txt\" Dest=\"" + other + "\" os=\"OS64\""));
-    EXPECT_TRUE(Exists(other));
+    EXPECT_EQ(ERR_INVALID_PARAMETER, Run("Src=\"" + src + "a.txt\" Dest=\"" + other + "\" os=\"OS64\""));
+    EXPECT_FALSE(Exists(other));
 }
 
 TEST_F(FileActionTest, FactoryMakesTheFileKinds) {

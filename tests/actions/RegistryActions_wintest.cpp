@@ -152,17 +152,17 @@ TEST_F(RegistryActionsTest, AddRegisterStoresEachTypeAsItsBytes) {
     };
     const Case cases[] = {
         {"REG_SZ", "abc", RESULT_OK, REG_SZ, std::string("a\0b\0c\0\0\0", 8)},
-        {"REG_DWORD", "12abc", RESULT_OK, REG_DWORD, Dword(12)},
-        {"REG_DWORD", "abc", RESULT_OK, REG_DWORD, Dword(0)},
+        {"REG_DWORD", "12abc", ERR_BAD_DATA, 0, ""},
+        {"REG_DWORD", "abc", ERR_BAD_DATA, 0, ""},
         {"REG_DWORD", "-1", RESULT_OK, REG_DWORD, Dword(0xFFFFFFFFu)},
         {"REG_DWORD", " 4294967298", RESULT_OK, REG_DWORD, Dword(2)},
         {"REG_BINARY", "0A0b", RESULT_OK, REG_BINARY, std::string("\x0A\x0B", 2)},
-        {"REG_BINARY", "ABC", ERR_INVALID_PARAMETER, 0, ""},
-        {"REG_BINARY", "0G", ERR_INVALID_PARAMETER, 0, ""},
-        {"REG_BINARY", "0A 0B", ERR_INVALID_PARAMETER, 0, ""},
+        {"REG_BINARY", "ABC", ERR_BAD_DATA, 0, ""},
+        {"REG_BINARY", "0G", ERR_BAD_DATA, 0, ""},
+        {"REG_BINARY", "0A 0B", ERR_BAD_DATA, 0, ""},
         {nullptr, "abc", RESULT_OK, 0, ""},
-        {"reg_sz", "abc", RESULT_OK, 0, ""},
-        {"REG_EXPAND_SZ", "abc", RESULT_OK, 0, ""},
+        {"reg_sz", "abc", ERR_INVALID_PARAMETER, 0, ""},
+        {"REG_EXPAND_SZ", "abc", ERR_INVALID_PARAMETER, 0, ""},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -195,14 +195,17 @@ TEST_F(RegistryActionsTest, AddRegisterWithoutValueNameSetsTheDefaultValue) {
     }
 }
 
-// Root is matched exactly; any other text is no key at all.
-TEST_F(RegistryActionsTest, ALowerCaseRootFailsWithTheInvalidHandleError) {
-    EXPECT_EQ(Run("<AddRegister Root=\"hkey_current_user\" SubKey=\"" + base_ +
-                  "\" ValueName=\"V\" ValueType=\"REG_SZ\" ValueData=\"x\"/>"),
-              static_cast<ResultCode>(ERROR_INVALID_HANDLE));
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, base_));
-    EXPECT_EQ(Run("<DelRegister Root=\"hkey_current_user\" SubKey=\"" + base_ + "\"/>"),
-              static_cast<ResultCode>(ERROR_INVALID_HANDLE));
+// Root is matched exactly; any other text is refused before the registry
+// is touched.
+TEST_F(RegistryActionsTest, ARootOtherThanTheFiveKeysIsRefused) {
+    for (const char* root : {"hkey_current_user", "HKCU"}) {
+        EXPECT_EQ(Run(std::string("<AddRegister Root=\"") + root + "\" SubKey=\"" + base_ +
+                      "\" ValueName=\"V\" ValueType=\"REG_SZ\" ValueData=\"x\"/>"),
+                  ERR_INVALID_PARAMETER);
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, base_));
+        EXPECT_EQ(Run(std::string("<DelRegister Root=\"") + root + "\" SubKey=\"" + base_ + "\"/>"),
+                  ERR_INVALID_PARAMETER);
+    }
 }
 
 TEST_F(RegistryActionsTest, DelRegisterDeletesAValueOrTheWholeTree) {
@@ -260,7 +263,8 @@ TEST_F(RegistryActionsTest, Key64ViewAndTheOs64Condition) {
     EXPECT_EQ(add("In64", " Key64=\"true\""), RESULT_OK);
     EXPECT_EQ(add("In32", ""), RESULT_OK);
     EXPECT_EQ(add("Only64", " Key64=\"true\" os=\"os64\""), RESULT_OK);
-    EXPECT_EQ(add("NotOs64", " os=\"OS64\""), RESULT_OK);
+    EXPECT_EQ(add("NotOs64", " os=\"os32\""), RESULT_OK);
+    EXPECT_EQ(add("Refused", " os=\"OS64\""), ERR_INVALID_PARAMETER);
 
     const bool in64 = Query(HKEY_LOCAL_MACHINE, base_, "In64", KEY_WOW64_64KEY, nullptr, nullptr);
     const bool in64Seen32 = Query(HKEY_LOCAL_MACHINE, base_, "In64", KEY_WOW64_32KEY, nullptr, nullptr);

@@ -101,7 +101,8 @@ TEST_F(RunRegFileTest, ImportsFromAPathWithSpacesOnlyOnTheWindowsItsOsNames) {
     const std::string for64 = WriteRegFile("for 64.reg", "For64");
 
     EXPECT_EQ(Run("<RunRegFile Src=\"" + plain + "\" Key64=\"true\"/>"), RESULT_OK);
-    EXPECT_EQ(Run("<RunRegFile Src=\"" + other + "\" Key64=\"true\" os=\"OS64\"/>"), RESULT_OK);
+    EXPECT_EQ(Run("<RunRegFile Src=\"" + other + "\" Key64=\"true\" os=\"os32\"/>"), RESULT_OK);
+    EXPECT_EQ(Run("<RunRegFile Src=\"" + other + "\" Key64=\"true\" os=\"OS64\"/>"), ERR_INVALID_PARAMETER);
     EXPECT_EQ(Run("<RunRegFile Src=\"" + for64 + "\" Key64=\"true\" os=\"os64\"/>"), RESULT_OK);
 
     const REGSAM native = IsWindows64() ? KEY_WOW64_64KEY : 0;

@@ -245,8 +245,8 @@ TEST(SetAppTaskSchedulerAction, ParseAndDescription) {
         {"Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\" Param=\"/s\" Interval=\"30\"", 0,
          "Task Upd: Create[C:\\u.exe /s]", 30},
         {"Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\" Interval=\"5min\"", 0, "Task Upd: Create[C:\\u.exe ]", 5},
-        {"Name=\"Upd\" Type=\"create\" AppPath=\"C:\\u.exe\" Param=\"/s\" Interval=\"30\"", 0, "Task Upd: create",
-         30},
+        {"Name=\"Upd\" Type=\"create\" AppPath=\"C:\\u.exe\" Param=\"/s\" Interval=\"30\"", ERR_INVALID_PARAMETER, "",
+         0},
         {"Name=\"Upd\" Type=\"Delete\"", 0, "Task Upd: Delete", 0},
         {"Name=\"Upd\" Type=\"Run\" Interval=\"7\"", 0, "Task Upd: Run", 7},
         {"Name=\"Upd\" Type=\"End\" Description=\"\"", 0, "Task Upd: End", 0},
@@ -265,8 +265,9 @@ TEST(SetAppTaskSchedulerAction, ParseAndDescription) {
         {"Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\" Interval=\"\"", ERR_INVALID_PARAMETER, "", 0},
         {"Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\" Param=\"\" Interval=\"3\"", ERR_INVALID_PARAMETER, "",
          0},
-        // Other kinds need neither program nor interval.
-        {"Name=\"Upd\" Type=\"Other\"", 0, "Task Upd: Other", 0},
+        // Delete, Run and End need neither program nor interval; any other
+        // type is refused.
+        {"Name=\"Upd\" Type=\"Other\"", ERR_INVALID_PARAMETER, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
@@ -305,24 +306,19 @@ TEST(SetAppTaskSchedulerAction, ExecuteHandsItsFieldsToTheTaskScheduler) {
         EXPECT_EQ(45u, fakes.world.trigger.MinutesInterval);
     }
     {
-        // Any other type text creates the task as "Create" does.
+        // Any other type text is refused before the Task Scheduler is asked.
         FakeTaskScheduler fakes;
         OneTask one("Name=\"Upd\" Type=\"Make\" AppPath=\"C:\\u.exe\" Interval=\"10\"");
-        EXPECT_EQ(0u, one.Execute());
-        EXPECT_EQ(Log({"Delete Upd", "NewWorkItem Upd", "SetTrigger", "Save (null) 1", "SaveCompleted (null)"}),
-                  fakes.world.log);
-        EXPECT_EQ(L"", fakes.world.parameters);
-        EXPECT_EQ(L"", fakes.world.comment);
+        EXPECT_EQ(ERR_INVALID_PARAMETER, one.Execute());
+        EXPECT_TRUE(fakes.world.log.empty());
     }
     {
         // An interval of 0 (or no number) makes no task.
         FakeTaskScheduler fakes;
         OneTask zero("Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\" Interval=\"0\"");
         OneTask words("Name=\"Upd\" Type=\"Create\" AppPath=\"C:\\u.exe\" Interval=\"hourly\"");
-        OneTask noProgram("Name=\"Upd\" Type=\"Other\" Interval=\"10\"");
         EXPECT_EQ(0u, zero.Execute());
         EXPECT_EQ(0u, words.Execute());
-        EXPECT_EQ(0u, noProgram.Execute());
         EXPECT_EQ(0, fakes.world.created);
     }
     {
