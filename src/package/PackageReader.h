@@ -19,7 +19,9 @@ public:
 
     // Fills `entries` (emptied first) with the flattened tree: depth first,
     // each list in reading order. Fails on the first malformed item, and
-    // also when an entry name is not one plain path component, when a
+    // also when an entry name is not one Windows creates as written
+    // (IsSafeEntryName: a device name, a final dot or space, a reserved or
+    // control character, a separator, "." or ".."), when a
     // file's bytes or a directory's span lie outside the package (a
     // directory's span must lie inside its parent's, before the parent's
     // list), when the flags are neither a file's nor a directory's, or when

@@ -13,6 +13,7 @@
 #include "actions/ActionFactory.h"
 #include "actions/SetupAction.h"
 #include "app/SetupContext.h"
+#include "script/ElementSchema.h"
 #include "script/FolderProvider.h"
 #include "script/ScriptNode.h"
 #include "script/SetupScript.h"
@@ -62,6 +63,28 @@ TEST(ScriptRefusals, TheInstallerRefusesWhatTheCheckReports) {
     // And the complete script goes through every step.
     BrokenScript complete{"complete", ScriptParts(), "", RefusedBy::Element, RESULT_OK};
     EXPECT_EQ(RESULT_OK, InstallerAnswer(complete, package.Path()));
+}
+
+// The table the check reads and the factory the installer creates from
+// know the same kinds.
+TEST(ScriptRefusals, TheSchemaHoldsEveryKindOfTheFactory) {
+    ActionFactory factory;
+    size_t count = 0;
+    const ElementSchema* schemas = ElementSchemas(count);
+    EXPECT_EQ(factory.Count(), count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Config><Action name=\"Insall\"><" +
+                                 std::string(schemas[i].name) + "/></Action></Config>";
+        TypicalFolderProvider provider(true, 0x0409);
+        SetupScript script(&provider);
+        ASSERT_EQ(RESULT_OK, script.LoadFromMemory(text.data(), text.size()));
+        ASSERT_TRUE(script.SetFolderVariables("C:\\Temp\\"));
+        ASSERT_EQ(RESULT_OK, script.Resolve());
+        std::unique_ptr<ScriptNode> list(script.FindSection("Action", "Insall"));
+        ASSERT_TRUE(list);
+        std::unique_ptr<SetupAction> action(factory.Create(list->ChildAt(0)));
+        EXPECT_TRUE(action) << schemas[i].name;
+    }
 }
 
 }  // namespace
