@@ -14,16 +14,17 @@ AddRegisterAction::AddRegisterAction(ScriptNode* node) : SetupAction(node), key6
 AddRegisterAction::~AddRegisterAction() {}
 
 ResultCode AddRegisterAction::ParseAttributes() {
+    // Every field is read before the element is judged, so that a missing
+    // ValueData leaves the rest of the element read.
     const AttributeReader reader(*Node(), "AddRegister");
-    ResultCode rc = reader.Check();
-    if (rc == RESULT_OK) rc = reader.Text("Root", root_);
+    ResultCode rc = reader.Text("Root", root_);
     if (rc == RESULT_OK) rc = reader.Text("SubKey", subKey_);
     if (rc == RESULT_OK) rc = reader.Text("ValueName", valueName_);
     if (rc == RESULT_OK) rc = reader.Text("ValueType", valueType_);
     if (rc == RESULT_OK) rc = reader.Text("ValueData", valueData_);
     if (rc == RESULT_OK) rc = reader.Text("os", os_);
     key64_ = reader.Bool("Key64");
-    return rc;
+    return rc == RESULT_OK ? reader.Check() : rc;
 }
 
 ResultCode AddRegisterAction::Describe(ScriptNode* descriptions, const SetupContext& context,

@@ -189,7 +189,7 @@ TEST_F(FileActionTest, Os64ActsOnlyOn64BitWindowsAndOtherValuesAreRefused) {
     EXPECT_EQ(0u, Run("Src=\"" + src + "a.txt\" Dest=\"" + any + "\" os=\"os32\""));
     EXPECT_TRUE(Exists(any));
 
-    const std::string other = dir.Path() + "OS64\\a.txt";
+    const std::string other = dir.Path() + "refused\\a.txt";
     EXPECT_EQ(ERR_INVALID_PARAMETER, Run("Src=\"" + src + "a.txt\" Dest=\"" + other + "\" os=\"OS64\""));
     EXPECT_FALSE(Exists(other));
 }
