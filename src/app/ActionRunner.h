@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "ResultCode.h"
-#include "actions/RefObject.h"
+#include "RefObject.h"
 #include "appcore/PropertyBag.h"
 #include "text/EncodedString.h"
 

@@ -20,7 +20,9 @@
 #include "app/ActionRunner.h"
 #include "app/SetupContext.h"
 #include "appcore/ActionLists.h"
+#include "appcore/InstalledVersion.h"
 #include "appcore/PropertyBag.h"
+#include "appcore/TemporaryNames.h"
 #include "script/SetupScript.h"
 #include "text/EncodedString.h"
 

@@ -1,7 +1,7 @@
 #include "app/SetupDialog.h"
 
 #include "app/SetupController.h"
-#include "app/SetupDialogLogic.h"
+#include "appcore/SetupDialogLogic.h"
 #include "app/WorkerThread.h"
 #include "appcore/PropertyBag.h"
 #include "res/SetupResources.h"

@@ -17,7 +17,7 @@
 
 #include "app/ActionRunner.h"
 #include "app/DialogBase.h"
-#include "app/ExitCode.h"
+#include "appcore/ExitCode.h"
 #include "app/ProgressBar.h"
 #include "sysutil/Handles.h"
 

@@ -15,7 +15,7 @@
 
 #include "StringSink.h"
 #include "WizardDriver.h"
-#include "app/ExitCode.h"
+#include "appcore/ExitCode.h"
 #include "app/SetupController.h"
 #include "app/SetupDialog.h"
 #include "package/PackageWriter.h"
