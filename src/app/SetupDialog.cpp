@@ -275,8 +275,8 @@ void SetupDialog::OnCancelClicked() {
 
 void SetupDialog::OnCloseCommand() {
     if (g_runState == RUN_STATE_RUNNING) {
-        // Like Cancel: the worker stops after the current action and then
-        // closes the wizard.
+        // Like Cancel: the run stops after the current action, and the
+        // worker's message of its end closes the wizard.
         Controller()->RequestStop();
         g_stopRequested = 1;
         return;
