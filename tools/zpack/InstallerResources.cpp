@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "package/PeImage.h"
-#include "package/PeResourceEdit.h"
+#include "pe/PeImage.h"
+#include "pe/PeResourceEdit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "package/PeResourceTree.h"
+#include "pe/PeResourceTree.h"
 
 // What the version information says about the product.
 struct ProductVersionInfo {

@@ -20,9 +20,9 @@
 #include "MappedFile.h"
 #include "TreePacker.h"
 #include "ZpackOptions.h"
-#include "package/PeResourceWriter.h"
-#include "script/SetupScript.h"
+#include "pe/PeResourceWriter.h"
 #include "script/FolderProvider.h"
+#include "script/SetupScript.h"
 #include "sysutil/FileVersion.h"
 
 namespace {

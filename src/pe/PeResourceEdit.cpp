@@ -1,4 +1,4 @@
-#include "package/PeResourceEdit.h"
+#include "pe/PeResourceEdit.h"
 
 #include <algorithm>
 

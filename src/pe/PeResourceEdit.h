@@ -3,7 +3,7 @@
 // a resource whose bytes it made itself, and the removal of a whole type.
 #include <cstdint>
 
-#include "package/PeResourceTree.h"
+#include "pe/PeResourceTree.h"
 
 // Resource types of the executable format.
 constexpr uint32_t PE_RT_ICON = 3;
