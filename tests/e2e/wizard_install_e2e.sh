@@ -87,12 +87,13 @@ driver wait-visible 1002 >/dev/null || zs_fail "no wizard to cancel"
 driver click 1003 >/dev/null || zs_fail "could not click Cancel"
 wait_code "$WORK/cancel" 1602 "Cancel before a run"
 
-# A product whose program is missing from the package: the copy fails and
-# the run ends with the FAILED text. Enter on the focused Install button
-# starts it.
-zs_build_example "$WORK/broken" "$WORK/Broken.exe"
-rm "$WORK/broken/PackageFiles/Bin/hello.exe"
-"$ZPACK" build "$WORK/broken" -o "$WORK/Broken.exe" --stub "$STUB" >/dev/null 2>&1 || zs_fail "zpack build of the broken product failed"
+# A product whose program is copied from beside the installer, where there
+# is none: the packer cannot know that (it refuses a source missing from the
+# package), the copy fails and the run ends with the FAILED text. Enter on
+# the focused Install button starts it.
+zs_build_example "$WORK/broken" "$WORK/Broken.exe" \
+  's|Src="$(srcroot)PackageFiles\\Bin\\hello.exe"|Src="$(srcexe)\\..\\missing\\hello.exe"|'
+grep -q 'missing\\hello.exe' "$WORK/broken/PackageFiles/SetupScript.xml" || zs_fail "the broken product's script was not changed"
 launch "$WORK/broken.code" "$(zs_winpath "$WORK/Broken.exe")"
 driver wait-visible 1002 >/dev/null || zs_fail "no wizard for the broken product"
 driver key return >/dev/null || zs_fail "could not press Enter"
