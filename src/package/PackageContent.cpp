@@ -113,6 +113,21 @@ bool PackageContent::FindDirectory(const std::u16string& path, std::u16string& r
     return relative.empty() || directories_.count(Key(relative)) != 0;
 }
 
+PackageContent::SourceKind PackageContent::ClassifyFileSource(const std::u16string& source,
+                                                              const PackageEntry*& file,
+                                                              std::u16string& relativeDir) const {
+    file = nullptr;
+    relativeDir.clear();
+    if (source.empty()) return SourceKind::None;
+    if (source.back() == u'*' || source.back() == u'\\') {
+        std::u16string directory = source;
+        if (directory.back() == u'*') directory.pop_back();
+        return FindDirectory(directory, relativeDir) ? SourceKind::Directory : SourceKind::None;
+    }
+    file = FindFile(source);
+    return file ? SourceKind::File : SourceKind::None;
+}
+
 void PackageContent::EntriesBelow(const std::u16string& relative,
                                   std::vector<std::pair<const PackageEntry*, std::u16string>>& out) const {
     out.clear();
@@ -197,9 +212,20 @@ bool PackageContent::ExtractMarked() {
     return ok;
 }
 
-bool PackageContent::IsExtracted(const PackageEntry& entry) const {
+bool PackageContent::IndexOf(const PackageEntry& entry, size_t& index) const {
     if (listing_.empty() || &entry < &listing_.front() || &entry > &listing_.back()) return false;
-    return extracted_[static_cast<size_t>(&entry - &listing_.front())] != 0;
+    index = static_cast<size_t>(&entry - &listing_.front());
+    return true;
+}
+
+bool PackageContent::IsMarked(const PackageEntry& entry) const {
+    size_t index = 0;
+    return IndexOf(entry, index) && marked_[index] != 0;
+}
+
+bool PackageContent::IsExtracted(const PackageEntry& entry) const {
+    size_t index = 0;
+    return IndexOf(entry, index) && extracted_[index] != 0;
 }
 
 size_t PackageContent::ExtractedCount() const {

@@ -56,6 +56,15 @@ public:
     // that directory.
     void EntriesBelow(const std::u16string& relative,
                       std::vector<std::pair<const PackageEntry*, std::u16string>>& out) const;
+    // What a <File> with source `source` writes straight from the package:
+    // a source ending in '\' or '*' (the '*' dropped) that names a package
+    // directory gives Directory with its relative path; any other source
+    // that names a file entry gives File with the entry. None otherwise:
+    // such a <File> reads its source from the disk.
+    enum class SourceKind { None, File, Directory };
+    SourceKind ClassifyFileSource(const std::u16string& source, const PackageEntry*& file,
+                                  std::u16string& relativeDir) const;
+
     // The first of an entry's bytes.
     const uint8_t* EntryBytes(const PackageEntry& entry) const { return data_ + entry.offset; }
 
@@ -71,6 +80,7 @@ public:
     // Extracts every marked entry that is not extracted yet. False at the
     // first that cannot be written; what was written before stays.
     bool ExtractMarked();
+    bool IsMarked(const PackageEntry& entry) const;
     bool IsExtracted(const PackageEntry& entry) const;
     size_t ExtractedCount() const;
 
@@ -78,6 +88,8 @@ private:
     bool ReadListing();
     static std::u16string Key(const std::u16string& relative);
     static std::u16string EntryRelative(const PackageEntry& entry);
+    // The index of `entry` when it is an element of the listing.
+    bool IndexOf(const PackageEntry& entry, size_t& index) const;
     void MarkBelow(const std::u16string& relativeDir);
 
     std::vector<uint8_t> copy_;
