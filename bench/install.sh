@@ -85,6 +85,12 @@ timeout -k 10 600 "$top/tests/wine/run" --root "$root" win64 cmd /c exit 0
 export WINEPREFIX="$root/win64" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
 wine=(wine)
 if [ $runs32 -eq 0 ]; then export WINELOADER=/usr/lib/wine/wine64; wine=(/usr/lib/wine/wine64); fi
+# ZS_BENCH_UNMANAGED=1 keeps Wine's window manager hand off the windows
+# (X11 Driver Managed=N): a window that was ever shown then goes without the
+# 2 s wait for the X server, as a run that shows no window goes anyway.
+if [ "${ZS_BENCH_UNMANAGED:-0}" = 1 ]; then
+  timeout 120 "${wine[@]}" reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
+fi
 # One wineserver for the whole run, so no contender pays its start.
 timeout 60 wineserver -w || true
 wineserver -p
