@@ -125,6 +125,7 @@ TEST_F(PackageContentTest, EntriesBelowADirectoryComeWithTheirPathsBelowIt) {
     content_.EntriesBelow(u"PackageFiles\\Product", below);
     std::vector<std::string> paths;
     for (const auto& e : below) paths.push_back(U8(e.second));
+    std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (std::vector<std::string>{"docs\\changes.txt", "readme.txt"}));
 
     content_.EntriesBelow(u"packagefiles", below);
@@ -148,6 +149,8 @@ TEST_F(PackageContentTest, AUseBringsOutItsWholeDirectory) {
                                            "\\PackageFiles\\Product\\docs\\changes.txt"};
     std::set<std::string> everything;
     for (const PackageEntry& e : content_.Listing()) everything.insert(U8(e.path));
+    std::set<std::string> packageFiles = everything;
+    packageFiles.erase("top.txt");
 
     enum Dir { Plain, Capitals, Sibling, None };
     struct Case {
@@ -162,7 +165,7 @@ TEST_F(PackageContentTest, AUseBringsOutItsWholeDirectory) {
         {u"", Plain, u"PackageFiles\\Product\\*", product},
         {u"", Plain, u"PackageFiles\\Empty\\", {"\\PackageFiles\\Empty\\"}},
         {u"", Plain, u"top.txt", everything},
-        {u"", Plain, u"PackageFiles\\settings.ini", everything},
+        {u"", Plain, u"PackageFiles\\settings.ini", packageFiles},
         {u"C:\\Program Files\\App\\tool.exe", None, u"", {}},
         {u"", Sibling, u"PackageFiles\\Bin\\tool.exe", {}},
     };
