@@ -111,7 +111,8 @@ measure() {  # contender, command...
   sync
   local start end priv res status
   start=$(date +%s.%N)
-  "$work/peakmem" timeout 600 "${wine[@]}" "$@" >/dev/null 2>"$work/mem" || true
+  # The sampler's child is the Wine process that runs the program itself.
+  timeout 600 "$work/peakmem" "${wine[@]}" "$@" >/dev/null 2>"$work/mem" || true
   end=$(date +%s.%N)
   read -r priv res status <<<"$(tail -n 1 "$work/mem")"
   if [ "$status" != 0 ] && [ "$status" != 3010 ]; then
@@ -208,6 +209,7 @@ NSI
   nsis_dir="$drive_c/ZBench/NSIS"
   for run in $(seq 1 "$runs"); do
     rm -rf "$drive_c/ZBench"
+    mkdir -p "$drive_c/ZBench"
     # The order turns round from run to run, so that none is always first.
     for k in 0 1 2 3; do
       case $(( (run + k) % 4 )) in
