@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actions/FileActionsCommon.h"
+#include "app/SetupContext.h"
 #include "package/PackageFormat.h"
 #include "sysutil/DirectoryUtils.h"
 #include "sysutil/FileUtils.h"
@@ -42,7 +43,7 @@ ResultCode FileAction::Describe(ScriptNode* descriptions, const SetupContext& co
 }
 
 ResultCode FileAction::Execute(const SetupContext& context) {
-    return ExecuteWith(nullptr);
+    return ExecuteWith(context.package);
 }
 
 ResultCode FileAction::ExecuteWith(const PackageContent* package) {

@@ -2,7 +2,6 @@
 // The package that the installer carries in its own executable.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 // The resource type of the package.
 constexpr uint16_t PACKAGE_RESOURCE_TYPE = 256;
@@ -18,6 +17,3 @@ constexpr uint16_t PACKAGE_RESOURCE_NAME = 170;
 // cannot be loaded or locked, or is empty. (Windows only.)
 bool MapPackageResource(uint16_t resourceName, const uint8_t*& data, size_t& size);
 
-// Copies the same resource into `data` (replaced); fails, leaving `data`
-// empty, as MapPackageResource fails or when the copy cannot be allocated.
-bool LoadPackageResource(uint16_t resourceName, std::vector<uint8_t>& data);

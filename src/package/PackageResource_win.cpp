@@ -1,8 +1,6 @@
 // Finding the package resource in the program's own executable.
 #include "package/PackageResource.h"
 
-#include <new>
-
 #include <windows.h>
 
 bool MapPackageResource(uint16_t resourceName, const uint8_t*& data, size_t& size) {
@@ -24,16 +22,3 @@ bool MapPackageResource(uint16_t resourceName, const uint8_t*& data, size_t& siz
     return true;
 }
 
-bool LoadPackageResource(uint16_t resourceName, std::vector<uint8_t>& data) {
-    data.clear();
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    if (!MapPackageResource(resourceName, bytes, size)) return false;
-    try {
-        data.assign(bytes, bytes + size);
-    } catch (const std::bad_alloc&) {
-        data.clear();
-        return false;
-    }
-    return true;
-}

@@ -4,10 +4,10 @@
 #include <cwchar>
 #include <vector>
 
+#include "pe/PeImage.h"
+#include "pe/PeResourceTree.h"
 #include "sysutil/FileUtils.h"
 #include "sysutil/FileUtilsCommon_win.h"
-#include "package/PeImage.h"
-#include "package/PeResourceTree.h"
 
 using namespace fileutil;
 

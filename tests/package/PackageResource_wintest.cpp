@@ -10,21 +10,6 @@
 
 namespace {
 
-TEST(LoadPackageResource, CopiesTheEmbeddedPackage) {
-    std::vector<uint8_t> data;
-    ASSERT_TRUE(LoadPackageResource(PACKAGE_RESOURCE_NAME, data));
-    std::string expected = WorkedExample();
-    ASSERT_EQ(data.size(), expected.size());
-    EXPECT_EQ(std::string(data.begin(), data.end()), expected);
-
-    PackageReader reader;
-    reader.Attach(data.data(), data.size());
-    std::vector<PackageEntry> entries;
-    ASSERT_TRUE(reader.ReadListing(entries));
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].path, u"\\D\\a.txt");
-}
-
 TEST(MapPackageResource, GivesTheEmbeddedPackageInPlace) {
     const uint8_t* data = nullptr;
     size_t size = 0;
@@ -37,15 +22,16 @@ TEST(MapPackageResource, GivesTheEmbeddedPackageInPlace) {
     EXPECT_EQ(region.AllocationBase, image);
     EXPECT_EQ(region.Type, static_cast<DWORD>(MEM_IMAGE));
 
+    PackageReader reader;
+    reader.Attach(data, size);
+    std::vector<PackageEntry> entries;
+    ASSERT_TRUE(reader.ReadListing(entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, u"\\D\\a.txt");
+
     EXPECT_FALSE(MapPackageResource(171, data, size));
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(size, 0u);
-}
-
-TEST(LoadPackageResource, FailsForAMissingResource) {
-    std::vector<uint8_t> data(5, 1);
-    EXPECT_FALSE(LoadPackageResource(171, data));
-    EXPECT_TRUE(data.empty());
 }
 
 }  // namespace
