@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
-# Benchmark (not a test): silent installs under Wine of the product tree of
-# bench/package.sh (about 2,000 files, 200 MB), once with our installer
-# (zpack build) and once with an uncompressed NSIS installer of the same
-# tree (Debian's makensis, SetCompress off), side by side in one run.
-# Prints the install times and their ratio (ours / NSIS; target at most
-# 1.0), the peak memory of each installer's process and each installer's
-# size minus its payload. NSIS installers are 32-bit programs: on a host
-# that runs no 32-bit code only our figures are printed (from the 64-bit
-# test build's installer stub).
-#   bench/install.sh [RUNS]     (best of RUNS runs each, default 2)
+# Benchmark (not a test): silent installs and uninstalls under Wine of a
+# product tree of about 200 MB, at 2,000 and at 20,000 files, by our
+# installer (zpack build) beside the least any program can do with the same
+# tree: a program that calls CopyFileW on each file (bench/copytree.c, built
+# here) and `xcopy /e`, and for the uninstall `del /s` of the tree. The runs
+# of the contenders are interleaved; each is timed RUNS times.
+#
+# Prints per tree size the median time with min-max, the ratio of the
+# medians (ours / CopyFileW, ours / xcopy, ours / del /s), and the peak
+# memory of each process: private (what it allocated itself, the figure to
+# keep small) and resident (which also counts the installer's own image,
+# mapped from its file). Goals: install at most 1.2x CopyFileW at 2,000
+# files and 1.3x at 20,000; uninstall at most 1.5x del /s; at most 64 MiB
+# private memory whatever the payload.
+#
+# Hosts that run 32-bit code also time an uncompressed NSIS installer of
+# the same tree (Debian's makensis, SetCompress off) and run the 32-bit
+# product; elsewhere the 64-bit test build's installer stub stands in.
+#   bench/install.sh [RUNS] [FILE COUNTS...]   (default: 5 runs; 2000 20000)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-2}
+runs=${1:-5}
+shift || true
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(2000 20000)
 jobs=2
 
-[ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (scripts/bootstrap installs it)" >&2; exit 1; }
-if ! command -v makensis >/dev/null; then
+runs32=0
+"$top/tests/wine/host-runs-i386" && runs32=1
+if [ $runs32 -eq 1 ] && ! command -v makensis >/dev/null; then
   echo "bench: installing Debian's nsis for makensis"
   sudo_cmd=(); [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends nsis >/dev/null
@@ -26,49 +39,131 @@ build_dir() {  # dir, cmake args...
   cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
 }
 echo "building the packer and the installer stub ..."
-build_dir "$top/build/bench" -DCMAKE_BUILD_TYPE=Release -DZS_SANITIZE=OFF -DZS_BUILD_TESTS=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-cmake --build "$top/build/bench" --target zpack -j $jobs >/dev/null
-zpack="$top/build/bench/zpack"
-# ZS_BENCH_STUB32 and ZS_BENCH_STUB64 name installer stubs that are built
-# already (the 32-bit product's and the 64-bit test build's).
-stub32=${ZS_BENCH_STUB32:-}
-if [ -z "$stub32" ]; then
-  build_dir "$top/build/win" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-mingw32.cmake"
-  cmake --build "$top/build/win" --target SetupStub -j $jobs >/dev/null
-  stub32="$top/build/win/SetupStub.exe"
+# ZS_BENCH_ZPACK, ZS_BENCH_STUB32 and ZS_BENCH_STUB64 name a packer and
+# installer stubs that are built already (the 32-bit product's and the
+# 64-bit test build's), for instance those of an earlier version.
+zpack=${ZS_BENCH_ZPACK:-}
+if [ -z "$zpack" ]; then
+  build_dir "$top/build/bench" -DCMAKE_BUILD_TYPE=Release -DZS_SANITIZE=OFF -DZS_BUILD_TESTS=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  cmake --build "$top/build/bench" --target zpack -j $jobs >/dev/null
+  zpack="$top/build/bench/zpack"
 fi
-runs32=1
-run_stub=$stub32
-if ! "$top/tests/wine/host-runs-i386"; then
-  runs32=0
+if [ $runs32 -eq 1 ]; then
+  run_stub=${ZS_BENCH_STUB32:-}
+  if [ -z "$run_stub" ]; then
+    build_dir "$top/build/win" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-mingw32.cmake"
+    cmake --build "$top/build/win" --target SetupStub -j $jobs >/dev/null
+    run_stub="$top/build/win/SetupStub.exe"
+  fi
+  cc_win=i686-w64-mingw32-gcc
+else
   run_stub=${ZS_BENCH_STUB64:-}
   if [ -z "$run_stub" ]; then
     build_dir "$top/build/win-x64" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-mingw64.cmake"
     cmake --build "$top/build/win-x64" --target SetupStub -j $jobs >/dev/null
     run_stub="$top/build/win-x64/SetupStub.exe"
   fi
+  cc_win=x86_64-w64-mingw32-gcc
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/install-bench-XXXXXX")
 root="$work/wine"
 xvfb_pid=
 cleanup() {
-  [ -d "$root/win64" ] && WINEPREFIX="$root/win64" wineserver -k 2>/dev/null || true
+  [ -d "$root/win64" ] && WINEPREFIX="$root/win64" timeout 30 wineserver -k 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-. "$top/bench/tree.sh"
-echo "generating the tree in $work ..."
-tree="$work/tree"
-bench_make_tree "$tree"
-files=$(find "$tree/PackageFiles" -type f | wc -l)
-payload=$(find "$tree/PackageFiles" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+"$cc_win" -municode -O2 -s -o "$work/copytree.exe" "$top/bench/copytree.c"
+cc -O2 -o "$work/peakmem" "$top/bench/peakmem.c"
 
-# Both installers put the same files into a directory under Program Files.
-cat >"$tree/PackageFiles/SetupScript.xml" <<'XML'
+echo "making a Wine prefix ..."
+timeout -k 10 600 "$top/tests/wine/run" --root "$root" win64 cmd /c exit 0
+export WINEPREFIX="$root/win64" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+wine=(wine)
+if [ $runs32 -eq 0 ]; then export WINELOADER=/usr/lib/wine/wine64; wine=(/usr/lib/wine/wine64); fi
+# ZS_BENCH_UNMANAGED=1 keeps Wine's window manager hand off the windows
+# (X11 Driver Managed=N): a window that was ever shown then goes without the
+# 2 s wait for the X server, as a run that shows no window goes anyway.
+if [ "${ZS_BENCH_UNMANAGED:-0}" = 1 ]; then
+  timeout 120 "${wine[@]}" reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
+fi
+# One wineserver for the whole run, so no contender pays its start.
+timeout 60 wineserver -w || true
+wineserver -p
+# Even a silent installer may make a window: Wine needs a display for it.
+display=$((200 + RANDOM % 700))
+while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+drive_c="$WINEPREFIX/drive_c"
+winpath() { echo "C:\\${1#"$drive_c"/}" | tr / '\\'; }
+
+# Runs one Windows command; appends "SECONDS PRIVATE_KB RESIDENT_KB" to
+# the file of its contender. The previous run's files are flushed first.
+measure() {  # contender, command...
+  local name=$1; shift
+  sync
+  local start end priv res status
+  start=$(date +%s.%N)
+  # The sampler's child is the Wine process that runs the program itself.
+  timeout 600 "$work/peakmem" "${wine[@]}" "$@" >/dev/null 2>"$work/mem" || true
+  end=$(date +%s.%N)
+  read -r priv res status <<<"$(tail -n 1 "$work/mem")"
+  if [ "$status" != 0 ] && [ "$status" != 3010 ]; then
+    echo "bench: $name ended with $status" >&2
+    exit 1
+  fi
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') $priv $res" >>"$work/t.$name"
+}
+check_tree() {  # dir, expected files, name
+  local n
+  n=$(find "$1" -type f -name '*.bin' 2>/dev/null | wc -l)
+  [ "$n" -eq "$2" ] || { echo "bench: $3 left $n files in $1, not $2" >&2; exit 1; }
+}
+
+# "median min max" of column COL of a contender's figures.
+stats() {  # contender, column
+  awk -v c="$2" '{ print $c }' "$work/t.$1" | sort -g |
+    awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'
+}
+row() {  # label, contender
+  local tm tlo thi pmax rmax
+  read -r tm tlo thi <<<"$(stats "$2" 1)"
+  read -r _ _ pmax <<<"$(stats "$2" 2)"
+  read -r _ _ rmax <<<"$(stats "$2" 3)"
+  printf '  %-30s %7.2f s (%.2f-%.2f)   private %6.1f MiB   resident %6.1f MiB\n' \
+    "$1" "$tm" "$tlo" "$thi" "$(awk -v a="$pmax" 'BEGIN { print a / 1024 }')" "$(awk -v a="$rmax" 'BEGIN { print a / 1024 }')"
+}
+ratio() {  # label, contender a, contender b, goal
+  local a b
+  a=$(stats "$2" 1 | cut -d' ' -f1)
+  b=$(stats "$3" 1 | cut -d' ' -f1)
+  awk -v l="$1" -v a="$a" -v b="$b" -v g="$4" \
+    'BEGIN { r = a / b; printf "  %-30s %5.2f   (goal at most %s: %s)\n", l, r, g, (r <= g) ? "met" : "NOT MET" }'
+}
+
+summary=()
+for count in "${counts[@]}"; do
+  echo
+  echo "generating a tree of $count files ..."
+  rm -f "$work"/t.*
+  tree="$work/tree$count"
+  . "$top/bench/tree.sh"
+  bench_make_tree "$tree" "$count"
+  files=$(find "$tree/PackageFiles" -type f | wc -l)
+  payload=$(find "$tree/PackageFiles" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+  # The tree under Wine's C: drive, as the source of the copying programs.
+  source_dir="$drive_c/bench-source"
+  rm -rf "$source_dir"
+  cp -r "$tree/PackageFiles" "$source_dir"
+
+  cat >"$tree/PackageFiles/SetupScript.xml" <<'XML'
 <?xml version="1.0" encoding="utf-8"?>
 <Config name="bench">
   <SetupInfo>
@@ -76,103 +171,90 @@ cat >"$tree/PackageFiles/SetupScript.xml" <<'XML'
     <ProductName>Install Bench</ProductName>
     <Publisher>Zerpane Bench</Publisher>
     <Version>1.0.0.0</Version>
-    <InstallDir>$(pf32)\ZBench\Ours</InstallDir>
+    <InstallDir>C:\ZBench\Ours</InstallDir>
   </SetupInfo>
-  <ActionDescString><File><en_us>Copying $[src]</en_us><zh_cn>Copying $[src]</zh_cn></File></ActionDescString>
+  <ActionDescString>
+    <File><en_us>Copying $[src]</en_us><zh_cn>Copying $[src]</zh_cn></File>
+    <DelDir><en_us>Removing $[src]</en_us><zh_cn>Removing $[src]</zh_cn></DelDir>
+  </ActionDescString>
   <Action name="Insall">
     <File Src="$(srcroot)PackageFiles\*" Dest="$(InstallDir)\*"/>
   </Action>
+  <Action name="Uninstall">
+    <DelDir Src="$(InstallDir)" CheckIsEmpty="false"/>
+  </Action>
 </Config>
 XML
-"$zpack" build "$tree" -o "$work/ours32.exe" --stub "$stub32" >/dev/null
-"$zpack" build "$tree" -o "$work/ours.exe" --stub "$run_stub" >/dev/null
-script_bytes=$(stat -c %s "$tree/PackageFiles/SetupScript.xml")
-
-cat >"$work/bench.nsi" <<NSI
+  "$zpack" build "$tree" -o "$work/ours.exe" --stub "$run_stub" >/dev/null
+  if [ $runs32 -eq 1 ]; then
+    cat >"$work/bench.nsi" <<NSI
 SetCompress off
 Unicode true
 Name "Install Bench"
 OutFile "$work/nsis.exe"
-InstallDir "\$PROGRAMFILES\\ZBench\\NSIS"
+InstallDir "C:\\ZBench\\NSIS"
 RequestExecutionLevel admin
 SilentInstall silent
 Section
   SetOutPath "\$INSTDIR"
-  File /r "$tree/PackageFiles/*.*"
+  File /r "$source_dir/*.*"
 SectionEnd
 NSI
-makensis -V1 "$work/bench.nsi" >/dev/null
+    makensis -V1 "$work/bench.nsi" >/dev/null
+  fi
 
-# Size minus payload: what each installer adds to the product's bytes
-# (the NSIS installer holds the setup script too, as a file of the tree).
-overhead() { echo $(( $(stat -c %s "$1") - payload - script_bytes )); }
+  ours_dir="$drive_c/ZBench/Ours"
+  copy_dir="$drive_c/ZBench/CopyFileW"
+  xcopy_dir="$drive_c/ZBench/xcopy"
+  nsis_dir="$drive_c/ZBench/NSIS"
+  for run in $(seq 1 "$runs"); do
+    rm -rf "$drive_c/ZBench"
+    mkdir -p "$drive_c/ZBench"
+    # The order turns round from run to run, so that none is always first.
+    for k in 0 1 2 3; do
+      case $(( (run + k) % 4 )) in
+        0) measure ours "$work/ours.exe" /S
+           check_tree "$ours_dir" "$files" "our installer"
+           # The uninstaller deletes itself when it is done: a copy of it runs.
+           cp "$work/ours.exe" "$work/unins$run.exe"
+           measure ours_un "$work/unins$run.exe" /UNINSTALL /S
+           [ ! -e "$ours_dir" ] || { echo "bench: the uninstall left $ours_dir" >&2; exit 1; } ;;
+        1) measure copyfilew "$work/copytree.exe" "$(winpath "$source_dir")" "$(winpath "$copy_dir")"
+           check_tree "$copy_dir" "$files" "the CopyFileW program"
+           measure del cmd /c del /s /q "$(winpath "$copy_dir")"
+           check_tree "$copy_dir" 0 "del /s" ;;
+        2) measure xcopy xcopy /e /i /q /y "$(winpath "$source_dir")" "$(winpath "$xcopy_dir")"
+           check_tree "$xcopy_dir" "$files" "xcopy" ;;
+        3) if [ $runs32 -eq 1 ]; then
+             measure nsis "$work/nsis.exe" /S
+             check_tree "$nsis_dir" "$files" "the NSIS installer"
+           fi ;;
+      esac
+    done
+  done
+  rm -rf "$drive_c/ZBench" "$source_dir" "$tree"
 
-echo "making a Wine prefix ..."
-wine_run() { timeout -k 10 600 "$top/tests/wine/run" --root "$root" win64 "$@"; }
-wine_run cmd /c exit 0
-export WINEPREFIX="$root/win64" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
-wine=(wine)
-if ! "$top/tests/wine/host-runs-i386"; then export WINELOADER=/usr/lib/wine/wine64; wine=(/usr/lib/wine/wine64); fi
-# One wineserver for the whole run, so neither installer pays its start
-# (the one that made the prefix ends first).
-timeout 60 wineserver -w || true
-wineserver -p
-# Even a silent installer makes a window (an invisible one): Wine needs a
-# display for it, a virtual one here.
-display=$((200 + RANDOM % 700))
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-sleep 2
-drive_c="$WINEPREFIX/drive_c"
-
-# Runs one silent install; prints "SECONDS PEAK_KB". The previous run's
-# output is removed and flushed first.
-measure() {  # installer, target dir
-  rm -rf "$2"
-  sync
-  local start end
-  start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$work/mem" timeout 600 "${wine[@]}" "$1" /S >/dev/null 2>&1 || true
-  end=$(date +%s.%N)
-  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') $(tail -n 1 "$work/mem")"
-}
-check_installed() {  # target dir, name
-  [ "$(find "$1" -type f -name '*.bin' | wc -l)" -eq "$files" ] || { echo "bench: $2 installed $(find "$1" -type f | wc -l) files, not $files" >&2; exit 1; }
-}
-
-best_t=() best_m=()
-record() {  # index, "seconds kb"
-  local t m
-  read -r t m <<<"$2"
-  if [ -z "${best_t[$1]:-}" ] || awk -v a="$t" -v b="${best_t[$1]}" 'BEGIN { exit !(a < b) }'; then best_t[$1]=$t; fi
-  if [ -z "${best_m[$1]:-}" ] || [ "$m" -gt "${best_m[$1]}" ]; then best_m[$1]=$m; fi
-}
-ours_dir="$drive_c/Program Files (x86)/ZBench/Ours"
-nsis_dir="$drive_c/Program Files (x86)/ZBench/NSIS"
-ours() { record 0 "$(measure "$work/ours.exe" "$ours_dir")"; check_installed "$ours_dir" "our installer"; }
-nsis() { record 1 "$(measure "$work/nsis.exe" "$nsis_dir")"; check_installed "$nsis_dir" "the NSIS installer"; }
-for run in $(seq 1 "$runs"); do
-  if [ $runs32 -eq 1 ] && [ $((run % 2)) -eq 0 ]; then nsis; fi
-  ours
-  if [ $runs32 -eq 1 ] && [ $((run % 2)) -eq 1 ]; then nsis; fi
+  block="tree: $files files, $((payload / 1000000)) MB; $runs interleaved runs; median (min-max)"
+  block+=$'\n'"$(row "ours ($(basename "$run_stub")) install" ours)"
+  block+=$'\n'"$(row "CopyFileW program" copyfilew)"
+  block+=$'\n'"$(row "xcopy /e" xcopy)"
+  [ $runs32 -eq 1 ] && block+=$'\n'"$(row "NSIS (SetCompress off)" nsis)"
+  block+=$'\n'"$(row "ours uninstall" ours_un)"
+  block+=$'\n'"$(row "del /s" del)"
+  goal=1.2; [ "$count" -gt 2000 ] && goal=1.3
+  block+=$'\n'"$(ratio "install: ours / CopyFileW" ours copyfilew "$goal")"
+  block+=$'\n'"$(ratio "install: ours / xcopy" ours xcopy "$goal")"
+  [ $runs32 -eq 1 ] && block+=$'\n'"$(ratio "install: ours / NSIS" ours nsis 1.0)"
+  block+=$'\n'"$(ratio "uninstall: ours / del /s" ours_un del 1.5)"
+  echo "$block"
+  summary+=("$block")
 done
 
-mb() { awk -v a="$1" 'BEGIN { printf "%.1f", a / 1024 }'; }
-kb() { awk -v a="$1" 'BEGIN { printf "%.1f", a / 1024 }'; }
 echo
-echo "tree: $files files, $((payload / 1000000)) MB; best of $runs runs; silent installs under Wine (win64 prefix)"
-echo "peak memory: the largest resident size of the Wine process running the installer"
-printf '%-34s %10s %14s %22s\n' "" "install s" "peak MB" "size - payload KB"
-printf '%-34s %10.3f %14s %22s\n' "ours ($(basename "$run_stub"))" "${best_t[0]}" "$(mb "${best_m[0]}")" "$(kb "$(overhead "$work/ours.exe")")"
-echo "ours, 32-bit Setup.exe: size - payload $(kb "$(overhead "$work/ours32.exe")") KB"
-echo "NSIS (SetCompress off): size - payload $(kb "$(overhead "$work/nsis.exe")") KB"
-if [ $runs32 -eq 1 ]; then
-  printf '%-34s %10.3f %14s\n' "NSIS" "${best_t[1]}" "$(mb "${best_m[1]}")"
-  ratio=$(awk -v a="${best_t[0]}" -v b="${best_t[1]}" 'BEGIN { printf "%.2f", a / b }')
-  echo "ratio ours / NSIS: $ratio (target: at most 1.0: $(awk -v r="$ratio" 'BEGIN { print (r <= 1.0) ? "ok" : "OVER" }'))"
-else
-  echo "NSIS installers are 32-bit programs and this host runs no 32-bit code: the side-by-side"
-  echo "comparison (and its ratio) needs a host that runs 32-bit code. Only our figures are shown."
+echo "==== silent installs under Wine (win64 prefix) ===="
+echo "private: peak anonymous memory of the process (not the pages of its mapped image); goal at most 64 MiB"
+for block in "${summary[@]}"; do echo "$block"; echo; done
+if [ $runs32 -eq 0 ]; then
+  echo "NSIS installers are 32-bit programs and this host runs no 32-bit code: the comparison with NSIS"
+  echo "needs a host that runs 32-bit code."
 fi

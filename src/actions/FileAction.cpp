@@ -7,8 +7,12 @@
 
 #include <cwchar>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "actions/FileActionsCommon.h"
+#include "app/SetupContext.h"
+#include "package/PackageFormat.h"
 #include "sysutil/DirectoryUtils.h"
 #include "sysutil/FileUtils.h"
 
@@ -41,6 +45,10 @@ ResultCode FileAction::Describe(ScriptNode* descriptions, const SetupContext& co
 }
 
 ResultCode FileAction::Execute(const SetupContext& context) {
+    return ExecuteWith(context.package);
+}
+
+ResultCode FileAction::ExecuteWith(const PackageContent* package) {
     ResultCode rc = Parse(0);
     if (rc != RESULT_OK) return rc;
 
@@ -51,13 +59,17 @@ ResultCode FileAction::Execute(const SetupContext& context) {
     }
 
     const std::u16string& source = source_.WideString();
+    const PackageEntry* entry = nullptr;
+    std::u16string relativeDir;
+    PackageContent::SourceKind kind = PackageContent::SourceKind::None;
+    if (package) kind = package->ClassifyFileSource(source, entry, relativeDir);
     if (!source.empty() && (source.back() == u'*' || source.back() == u'\\')) {
-        return CopyDirectory();
+        return CopyDirectory(kind == PackageContent::SourceKind::Directory ? package : nullptr, relativeDir);
     }
-    return CopyOneFile(native64);
+    return CopyOneFile(kind == PackageContent::SourceKind::File ? package : nullptr, entry, native64);
 }
 
-ResultCode FileAction::CopyDirectory() {
+ResultCode FileAction::CopyDirectory(const PackageContent* package, const std::u16string& relativeDir) {
     // The script writes a directory copy as 'dir\*' on both sides; without
     // the stars both name the directories themselves. Working on copies
     // keeps the element's values as written, so a repeated run strips the
@@ -77,10 +89,33 @@ ResultCode FileAction::CopyDirectory() {
         ResultCode rc = CreateDirectoryTree(directory.c_str());
         if (rc != RESULT_OK) return rc;
     }
-    return CopyDirectoryTree(source.c_str(), destination.c_str());
+    if (!package) return CopyDirectoryTree(source.c_str(), destination.c_str());
+
+    // As CopyDirectoryTree copies the directory from the disk: every
+    // subdirectory made (in full, whatever dots it holds), every file
+    // replaced without version comparison, the first failure the result.
+    const std::u16string targetDir = NormalizeDirPath(destination);
+    std::vector<std::pair<const PackageEntry*, std::u16string>> below;
+    package->EntriesBelow(relativeDir, below);
+    std::u16string made;
+    for (const auto& item : below) {
+        const std::u16string& path = item.second;
+        const size_t slash = path.find_last_of(u'\\');
+        if (slash != std::u16string::npos && path.substr(0, slash + 1) != made) {
+            made = path.substr(0, slash + 1);
+            ResultCode rc = CreateDirectoryTree((targetDir + made).c_str());
+            if (rc != RESULT_OK) return rc;
+        }
+        if (item.first->flags & PACKAGE_FLAG_DIRECTORY) continue;
+        ResultCode rc = WriteBytesReplacing(package->EntryBytes(*item.first), item.first->size,
+                                            (targetDir + path).c_str(), false);
+        if (rc != RESULT_OK) return rc;
+    }
+    return RESULT_OK;
 }
 
-ResultCode FileAction::CopyOneFile(bool native64) {
+ResultCode FileAction::CopyOneFile(const PackageContent* package, const PackageEntry* entry,
+                                   bool native64) {
     // The target's directory: the destination without its last component.
     std::wstring parent(fileaction::Wide(destination_));
     if (!PathRemoveFileSpecW(&parent[0])) return ERR_BAD_DATA;
@@ -92,7 +127,10 @@ ResultCode FileAction::CopyOneFile(bool native64) {
     ResultCode rc = CreateDirectoryTree(directory.c_str());
     if (rc != RESULT_OK) return rc;
 
-    rc = CopyFileReplacing(source_.Wide(), destination_.Wide(), compareVersions_);
+    rc = package && entry
+             ? WriteBytesReplacing(package->EntryBytes(*entry), entry->size, destination_.Wide(),
+                                   compareVersions_)
+             : CopyFileReplacing(source_.Wide(), destination_.Wide(), compareVersions_);
     if (rc != RESULT_OK) return rc;
 
     if (register_) return RegisterServer(destination_.Wide(), native64, true);

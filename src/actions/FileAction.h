@@ -12,6 +12,7 @@
 // 'Register="True"' and 'CmpVer="True"' are appended when set.
 #include "actions/FsRedirectionOff.h"
 #include "actions/SetupAction.h"
+#include "package/PackageContent.h"
 #include "text/EncodedString.h"
 
 class FileAction : public SetupAction {
@@ -22,6 +23,12 @@ public:
     ResultCode Describe(ScriptNode* descriptions, const SetupContext& context,
                         EncodedString& out) override;
     ResultCode Execute(const SetupContext& context) override;
+    // Execute with the installer's package: a source that is a file or a
+    // directory of `package` is written straight from it to the target
+    // (see PackageContent), with the same version comparison, handling of
+    // targets in use and results as a copy from the disk. Without a package
+    // (null) every source is read from the disk.
+    ResultCode ExecuteWith(const PackageContent* package);
 
     const EncodedString& Source() const { return source_; }
     const EncodedString& Destination() const { return destination_; }
@@ -33,8 +40,8 @@ protected:
     ResultCode ParseAttributes() override;
 
 private:
-    ResultCode CopyDirectory();
-    ResultCode CopyOneFile(bool native64);
+    ResultCode CopyDirectory(const PackageContent* package, const std::u16string& relativeDir);
+    ResultCode CopyOneFile(const PackageContent* package, const PackageEntry* entry, bool native64);
 
     EncodedString source_;
     EncodedString destination_;

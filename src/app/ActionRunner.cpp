@@ -7,6 +7,8 @@
 #include "actions/ActionFactory.h"
 #include "actions/SetupAction.h"
 #include "appcore/ActionLists.h"
+#include "appcore/PackagePlan.h"
+#include "package/PackageContent.h"
 #include "script/ScriptNode.h"
 #include "script/SetupScript.h"
 
@@ -31,6 +33,8 @@ ResultCode ActionRunner::RunMainList(ProgressCallback callback, PropertyBag* bag
         listName ? script_.FindSection(ACTION_LIST_ELEMENT, listName) : nullptr;
     if (!descriptions || !list) return ERR_NOT_FOUND;
     if (!factory_) return ERR_OUT_OF_MEMORY;
+    ResultCode prepared = PreparePackageFiles();
+    if (prepared != RESULT_OK) return prepared;
 
     ActionProgress progress;
     progress.total = list->ChildCount();
@@ -90,12 +94,28 @@ ResultCode ActionRunner::RunMainList(ProgressCallback callback, PropertyBag* bag
     return rc;
 }
 
+ResultCode ActionRunner::PreparePackageFiles() {
+    PackageContent* package = context_.package;
+    if (!package) return RESULT_OK;
+    // Decided per entry from every element of both lists of the run mode
+    // at once, so that an entry a later element needs is there before the
+    // first one runs, and an entry only <File> copies is never written here.
+    for (const char* name : {MainListName(context_.mode), FinishListName(context_.mode)}) {
+        if (!name) continue;
+        std::unique_ptr<ScriptNode> list = script_.FindSection(ACTION_LIST_ELEMENT, name);
+        if (list) MarkPackageUses(*list, *package);
+    }
+    return package->ExtractMarked() ? RESULT_OK : ERR_FAILED;
+}
+
 ResultCode ActionRunner::RunFinishList() {
     const char* listName = FinishListName(context_.mode);
     std::unique_ptr<ScriptNode> list =
         listName ? script_.FindSection(ACTION_LIST_ELEMENT, listName) : nullptr;
     if (!list) return ERR_NOT_FOUND;
     if (!factory_) return ERR_OUT_OF_MEMORY;
+    ResultCode prepared = PreparePackageFiles();
+    if (prepared != RESULT_OK) return prepared;
 
     ResultCode rc = RESULT_OK;
     for (uint32_t index = 0; index < list->ChildCount(); ++index) {

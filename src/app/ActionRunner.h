@@ -77,6 +77,11 @@ public:
     ResultCode RunFinishList();
 
 private:
+    // Extracts to the package directory what the elements of the run
+    // mode's lists use from it (see appcore/PackagePlan.h), before the
+    // first of them runs; what was extracted before is not written again.
+    // ERR_FAILED when an entry cannot be written.
+    ResultCode PreparePackageFiles();
     bool StopRequested() const { return stopRequested_.load(std::memory_order_relaxed) != 0; }
 
     SetupScript& script_;

@@ -1,13 +1,16 @@
 #pragma once
 // SetupContext: the run mode and the product's facts, handed to every
 // action's Describe and Execute. The controller embeds one and fills it
-// while it prepares the setup; the actions of this system do not read it.
+// while it prepares the setup; the actions of this system read only its
+// package.
 #include <cstdint>
 
 #include "RefObject.h"
 #include "appcore/RunMode.h"
 #include "sysutil/FileVersion.h"
 #include "text/EncodedString.h"
+
+class PackageContent;
 
 class SetupContext : public RefObject {
 public:
@@ -20,5 +23,9 @@ public:
     EncodedString publisher;    // "Publisher"
     FileVersion version;        // "Version", parsed; 0.0.0.0 until then
     EncodedString installDir;   // "InstallDir"
-    EncodedString packageDir;   // where the package was extracted, ending in a backslash
+    EncodedString packageDir;   // the package directory ($(srcroot)), ending in a backslash
+    // The installer's package, which the controller owns: <File> writes
+    // the entries it copies straight from it (see PackageContent). Null
+    // when there is none, and every source is read from the disk.
+    PackageContent* package = nullptr;
 };

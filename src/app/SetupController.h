@@ -23,6 +23,7 @@
 #include "appcore/InstalledVersion.h"
 #include "appcore/PropertyBag.h"
 #include "appcore/TemporaryNames.h"
+#include "package/PackageContent.h"
 #include "script/SetupScript.h"
 #include "text/EncodedString.h"
 
@@ -150,11 +151,12 @@ public:
     void SetSeams(const ControllerSeams& value) { seams = value; }
 
 private:
-    int ExtractAndLoad(const uint8_t* data, size_t size, const char16_t* scriptPath, int selector);
+    int ExtractAndLoad(const char16_t* scriptPath, int selector);
     int EnsurePackageDir();
     void ShowNoAdminBox();
 
     SetupScript script;
+    PackageContent package;
     ActionFactory* factory;
     SetupContext context;
     HANDLE mutexHandle;

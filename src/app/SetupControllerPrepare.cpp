@@ -6,8 +6,8 @@
 #include <ctime>
 #include <vector>
 
+#include "app/SetupDialog.h"
 #include "app/TempNames.h"
-#include "package/PackageReader.h"
 #include "package/PackageResource.h"
 #include "sysutil/DirectoryUtils.h"
 #include "sysutil/FileVersion.h"
@@ -62,29 +62,37 @@ int SetupController::EnsurePackageDir() {
 int SetupController::PrepareSetup(uint16_t resourceId, const char16_t* scriptPath, int selector) {
     if (!scriptPath || !scriptPath[0]) return 0;
     if (!EnsurePackageDir()) return 0;
-    std::vector<uint8_t> package;
-    if (!LoadPackageResource(resourceId, package)) return 0;
-    return ExtractAndLoad(package.data(), package.size(), scriptPath, selector);
+    // The package is read where the system mapped it with the program's
+    // image, for as long as the process lives: never copied, whatever its
+    // size.
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!MapPackageResource(resourceId, data, size)) return 0;
+    if (!package.Open(data, size)) return 0;
+    return ExtractAndLoad(scriptPath, selector);
 }
 
 int SetupController::PrepareSetupFromData(const uint8_t* data, size_t size,
                                           const char16_t* scriptPath, int selector) {
     if (!scriptPath || !scriptPath[0]) return 0;
     if (!EnsurePackageDir()) return 0;
-    return ExtractAndLoad(data, size, scriptPath, selector);
+    if (!package.OpenCopy(data, size)) return 0;
+    return ExtractAndLoad(scriptPath, selector);
 }
 
-int SetupController::ExtractAndLoad(const uint8_t* data, size_t size, const char16_t* scriptPath,
-                                    int selector) {
-    PackageReader reader;
-    reader.Attach(data, size);
-    std::vector<PackageEntry> listing;
-    if (!reader.ReadListing(listing)) return 0;
-
-    // Selector 1 writes only the script; any other value everything.
-    const std::u16string wanted = selector == 1 ? std::u16string(scriptPath) : std::u16string();
+int SetupController::ExtractAndLoad(const char16_t* scriptPath, int selector) {
+    // Only what the installer reads itself now: the script and, when the
+    // package has one, the wizard's logo. What else goes to the package
+    // directory the runner decides from the script's lists before the first
+    // action (see appcore/PackagePlan.h); what a <File> copies comes
+    // straight from the package. Selector 1 leaves it at the script: the
+    // lists then read every source from the disk.
     const std::u16string packageDir = context.packageDir.WideString();
-    if (!reader.Extract(listing, wanted, packageDir)) return 0;
+    package.SetDirectory(packageDir);
+    if (!package.MarkEntry(scriptPath)) return 0;
+    if (selector != 1) package.MarkEntry(LOGO_BITMAP_PATH);
+    if (!package.ExtractMarked()) return 0;
+    context.package = selector == 1 ? nullptr : &package;
 
     // The package directory ends in a backslash and the script path starts
     // with one; the doubled backslash at the seam is accepted by the system.

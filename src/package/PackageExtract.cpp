@@ -64,14 +64,36 @@ bool PackageReader::WriteEntryFile(const PackageEntry& entry, const std::u16stri
 bool PackageReader::Extract(const std::vector<PackageEntry>& entries, const std::u16string& wantedPath,
                             const std::u16string& destinationDir, size_t* failedIndex) const {
     if (!data_) return false;
+    bool matched = false;
+    auto wanted = [&](size_t i) {
+        // Only the first match is written.
+        if (matched || (!wantedPath.empty() && !EqualEntryPathsNoCase(entries[i].path, wantedPath)))
+            return false;
+        matched = !wantedPath.empty();
+        return true;
+    };
+    if (!WriteEntries(entries, wanted, destinationDir, failedIndex)) return false;
+    return wantedPath.empty() || matched;
+}
+
+bool PackageReader::ExtractSelected(const std::vector<PackageEntry>& entries,
+                                    const std::vector<uint8_t>& selected,
+                                    const std::u16string& destinationDir, size_t* failedIndex) const {
+    if (!data_) return false;
+    auto wanted = [&](size_t i) { return i < selected.size() && selected[i] != 0; };
+    return WriteEntries(entries, wanted, destinationDir, failedIndex);
+}
+
+template <typename Wanted>
+bool PackageReader::WriteEntries(const std::vector<PackageEntry>& entries, Wanted wanted,
+                                 const std::u16string& destinationDir, size_t* failedIndex) const {
     try {
         // Entries of one directory follow each other: the directory made for
         // one needs no second look for the next.
         std::u16string madeDirectory;
         for (size_t i = 0; i < entries.size(); ++i) {
+            if (!wanted(i)) continue;
             const PackageEntry& entry = entries[i];
-            if (!wantedPath.empty() && !EqualEntryPathsNoCase(entry.path, wantedPath)) continue;
-
             std::u16string destination = destinationDir + entry.path;
             // Only the directories the entry lies in are created (an empty
             // directory's path ends with a separator, so it is one of them).
@@ -83,11 +105,13 @@ bool PackageReader::Extract(const std::vector<PackageEntry>& entries, const std:
                       CreateDirectoryTree(directory.c_str()) == RESULT_OK;
             if (ok) madeDirectory = directory;
             if (ok && !(entry.flags & PACKAGE_FLAG_DIRECTORY)) ok = WriteEntryFile(entry, destination);
-            if (!ok && failedIndex) *failedIndex = i;
-            if (!ok || !wantedPath.empty()) return ok;
+            if (!ok) {
+                if (failedIndex) *failedIndex = i;
+                return false;
+            }
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return wantedPath.empty();
+    return true;
 }

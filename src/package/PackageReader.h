@@ -40,6 +40,11 @@ public:
     bool Extract(const std::vector<PackageEntry>& entries, const std::u16string& wantedPath,
                  const std::u16string& destinationDir, size_t* failedIndex = nullptr) const;
 
+    // Writes, in listing order, the entries whose element of `selected` is
+    // not zero, as Extract writes them. Stops at the first failure.
+    bool ExtractSelected(const std::vector<PackageEntry>& entries, const std::vector<uint8_t>& selected,
+                         const std::u16string& destinationDir, size_t* failedIndex = nullptr) const;
+
     // Writes one file entry's bytes to `destination`, replacing any file
     // there, through a 16384-byte stream buffer. Fails for an empty reader,
     // an empty destination, a directory entry, bytes outside the package, or
@@ -47,6 +52,10 @@ public:
     bool WriteEntryFile(const PackageEntry& entry, const std::u16string& destination) const;
 
 private:
+    template <typename Wanted>
+    bool WriteEntries(const std::vector<PackageEntry>& entries, Wanted wanted,
+                      const std::u16string& destinationDir, size_t* failedIndex) const;
+
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
 };

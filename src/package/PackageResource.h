@@ -1,15 +1,19 @@
 #pragma once
 // The package that the installer carries in its own executable.
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 // The resource type of the package.
 constexpr uint16_t PACKAGE_RESOURCE_TYPE = 256;
 // The resource name the installer's package is stored under.
 constexpr uint16_t PACKAGE_RESOURCE_NAME = 170;
 
-// Copies the resource of type PACKAGE_RESOURCE_TYPE and numeric name
-// `resourceName` from the program's own module into `data` (replaced).
-// Fails, leaving `data` empty, when the resource is missing, cannot be
-// loaded or locked, is empty, or the copy cannot be allocated. (Windows only.)
-bool LoadPackageResource(uint16_t resourceName, std::vector<uint8_t>& data);
+// Finds the resource of type PACKAGE_RESOURCE_TYPE and numeric name
+// `resourceName` in the program's own module and gives its bytes where the
+// system loaded them, without a copy: they stay valid as long as the module
+// (for the program's own executable, the process). The system maps them
+// from the file, so they cost no private memory however large the package.
+// Fails, leaving `data` null and `size` 0, when the resource is missing,
+// cannot be loaded or locked, or is empty. (Windows only.)
+bool MapPackageResource(uint16_t resourceName, const uint8_t*& data, size_t& size);
+

@@ -55,6 +55,8 @@ ResultCode ParsePeImage(const uint8_t* data, size_t size, PeImage& image) {
         image.directories[i].size = PeRead32(oh + directories + 8 * i + 4);
     }
     image.sizeOfInitializedData = PeRead32(oh + PE_OPT_SIZE_OF_INITIALIZED_DATA);
+    image.imageBase = image.is64 ? PeRead32(oh + 24) | (static_cast<uint64_t>(PeRead32(oh + 28)) << 32)
+                                 : PeRead32(oh + 28);
     image.sectionAlignment = PeRead32(oh + 32);
     image.fileAlignment = PeRead32(oh + 36);
     image.sizeOfImage = PeRead32(oh + PE_OPT_SIZE_OF_IMAGE);

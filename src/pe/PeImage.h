@@ -38,6 +38,7 @@ struct PeImage {
     uint32_t dataDirectoryCount = 0;    // at most 16
     uint32_t sectionAlignment = 0;
     uint32_t fileAlignment = 0;
+    uint64_t imageBase = 0;             // the address the image asks to be loaded at
     uint32_t sizeOfImage = 0;
     uint32_t sizeOfHeaders = 0;
     uint32_t sizeOfInitializedData = 0;
@@ -50,6 +51,12 @@ struct PeImage {
     // File offset of data directory entry `index` (it must exist).
     uint32_t DirectoryOffset(uint32_t index) const { return dataDirectoryOffset + 8 * index; }
 };
+
+// A 32-bit process finds room for an image only below this address: Wine
+// keeps the area up to it free for the program's image, and on Windows the
+// system's DLLs lie above it. An installer image must end below it to load
+// at all (with the usual image base 0x400000: at most 1,660 MiB).
+constexpr uint64_t PE32_IMAGE_END_LIMIT = 0x68000000ull;
 
 // Offsets inside the optional header.
 constexpr uint32_t PE_OPT_SIZE_OF_INITIALIZED_DATA = 8;

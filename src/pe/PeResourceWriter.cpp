@@ -13,6 +13,11 @@ constexpr size_t kChunk = 64 * 1024;
 constexpr uint32_t kResourceSectionFlags = 0x40000040u;
 // A signature is stored at the end of the file, padded to 8 bytes.
 constexpr uint64_t kSignatureAlignment = 8;
+// The new section's data starts on a page of the file: a loader can then
+// map the package from the file (Wine maps a section only when its file
+// offset is a multiple of the page size, and reads it into private memory
+// otherwise). A page is a multiple of every usual file alignment.
+constexpr uint64_t kPageSize = 4096;
 
 uint64_t AlignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
@@ -103,9 +108,9 @@ ResultCode PeResourceWriter::PlanSection(const uint8_t* stub, size_t stubSize, u
                 replace_ = true;
                 sectionIndex_ = static_cast<uint32_t>(count - 1);
                 sectionRva_ = last.virtualAddress;
-                sectionOffset_ = last.rawOffset;
                 replacedRawSize_ = last.rawSize;
                 keepEnd = last.rawOffset;
+                sectionOffset_ = AlignUp(keepEnd, std::max<uint64_t>(image_.fileAlignment, kPageSize));
                 return RESULT_OK;
             }
         }
@@ -126,7 +131,7 @@ ResultCode PeResourceWriter::PlanSection(const uint8_t* stub, size_t stubSize, u
     if (rva > kLimit) return Fail(PeBuildProblem::TooLarge, ERR_BUFFER_TOO_SMALL);
     sectionRva_ = static_cast<uint32_t>(rva);
     keepEnd = tailStart_;
-    sectionOffset_ = AlignUp(keepEnd, image_.fileAlignment);
+    sectionOffset_ = AlignUp(keepEnd, std::max<uint64_t>(image_.fileAlignment, kPageSize));
     return RESULT_OK;
 }
 
@@ -208,6 +213,10 @@ bool PeResourceWriter::PayloadSink::Write(const void* data, size_t size) {
         w.Fail(PeBuildProblem::TooLarge, ERR_BUFFER_TOO_SMALL);
         return false;
     }
+    if (AlignUp(end, w.image_.sectionAlignment) > w.MaxImageSize()) {
+        w.Fail(PeBuildProblem::TooLargeFor32Bit, ERR_BUFFER_TOO_SMALL);
+        return false;
+    }
     if (size != 0 && !w.out_.Append(data, size)) {
         w.Fail(PeBuildProblem::OutputFailed, ERR_FAILED);
         return false;
@@ -217,10 +226,17 @@ bool PeResourceWriter::PayloadSink::Write(const void* data, size_t size) {
     return true;
 }
 
+uint64_t PeResourceWriter::MaxImageSize() const {
+    if (image_.is64) return kLimit;
+    return image_.imageBase < PE32_IMAGE_END_LIMIT ? PE32_IMAGE_END_LIMIT - image_.imageBase : 0;
+}
+
 ResultCode PeResourceWriter::Finish() {
     if (!begun_) return Fail(PeBuildProblem::OutputFailed, ERR_INVALID_PARAMETER);
     if (problem_ != PeBuildProblem::None)
-        return problem_ == PeBuildProblem::TooLarge ? ERR_BUFFER_TOO_SMALL : ERR_FAILED;
+        return problem_ == PeBuildProblem::TooLarge || problem_ == PeBuildProblem::TooLargeFor32Bit
+                   ? ERR_BUFFER_TOO_SMALL
+                   : ERR_FAILED;
     uint64_t sectionSize = layout_.payloadOffset + payloadSize_;
     uint64_t rawSize = AlignUp(sectionSize, image_.fileAlignment);
     uint64_t imageSize = AlignUp(sectionRva_ + sectionSize, image_.sectionAlignment);

@@ -39,6 +39,7 @@ enum class PeBuildProblem {
     DamagedResources,  // its resource tree points outside its sections
     NoRoom,            // no free slot for another section header
     TooLarge,          // the installer would not fit below 4 GiB
+    TooLargeFor32Bit,  // a 32-bit process could not load the installer
     OutputFailed,      // the output refused a write or read
 };
 
@@ -57,13 +58,18 @@ public:
     void SetTreeEdit(std::function<void(PeResourceDirectory&)> edit) { edit_ = std::move(edit); }
 
     // The package's bytes, in order. A write fails once the installer would
-    // outgrow 4 GiB or the output fails.
+    // outgrow 4 GiB (a 32-bit stub: once its image would reach
+    // PE32_IMAGE_END_LIMIT, see MaxImageSize) or the output fails.
     PackageSink& Payload() { return payload_; }
 
     // Completes the section, the headers and the checksum.
     ResultCode Finish();
 
     PeBuildProblem Problem() const { return problem_; }
+    // The largest image (SizeOfImage) this stub's installer may have: for
+    // a 32-bit stub what still ends below PE32_IMAGE_END_LIMIT at its image
+    // base, else 4 GiB. Valid after Begin.
+    uint64_t MaxImageSize() const;
     // Whether the stub's resource section was replaced (rather than a
     // section added after the others) and whether a signature was dropped.
     bool ReplacedSection() const { return replace_; }

@@ -21,8 +21,25 @@ std::wstring ChildPath(const std::wstring& directory, const wchar_t* name) {
     return child;
 }
 
-ResultCode DeleteTree(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+// Removes the directory itself once its entries are gone: a plain removal
+// first, the attributes reset only when that fails.
+ResultCode RemoveEmptiedDirectory(const std::wstring& path) {
+    if (RemoveDirectoryW(path.c_str())) {
+        return RESULT_OK;
+    }
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!RemoveDirectoryW(path.c_str()) && !ScheduleAtRestart(path.c_str(), nullptr)) {
+        return LastError();
+    }
+    return RESULT_OK;
+}
+
+// `attributes` as the listing of the parent gave them (so that a walk
+// does not ask for them again), or INVALID_FILE_ATTRIBUTES to ask.
+ResultCode DeleteTree(const std::wstring& path, DWORD attributes) {
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        attributes = GetFileAttributesW(path.c_str());
+    }
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return RESULT_OK;
     }
@@ -46,20 +63,15 @@ ResultCode DeleteTree(const std::wstring& path) {
                 // An entry that cannot go now is left to the next restart;
                 // it does not stop the walk.
                 if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    DeleteTree(child);
-                } else {
+                    DeleteTree(child, entry.dwFileAttributes);
+                } else if (!DeleteFileW(child.c_str())) {
                     DeleteFileOrDefer(FromWide(child).c_str());
                 }
             } while (FindNextFileW(listing.Get(), &entry));
         }
     }
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!RemoveDirectoryW(path.c_str())) {
-        if (!ScheduleAtRestart(path.c_str(), nullptr)) {
-            result = LastError();
-        }
-    }
-    return result;
+    const ResultCode removed = RemoveEmptiedDirectory(path);
+    return removed != RESULT_OK ? removed : result;
 }
 
 }  // namespace
@@ -68,5 +80,5 @@ ResultCode DeleteDirectoryTree(const char16_t* path) {
     if (path == nullptr) {
         return ERR_INVALID_PARAMETER;
     }
-    return DeleteTree(Wide(path));
+    return DeleteTree(Wide(path), INVALID_FILE_ATTRIBUTES);
 }

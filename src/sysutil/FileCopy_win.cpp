@@ -5,6 +5,7 @@
 
 #include "sysutil/FileUtils.h"
 #include "sysutil/FileUtilsCommon_win.h"
+#include "sysutil/Handles.h"
 #include "sysutil/ProcessUtils.h"
 
 using namespace fileutil;
@@ -36,12 +37,86 @@ std::wstring FreeDiscardName(const wchar_t* target) {
     }
 }
 
+// Where the new file's bytes come from: a file on disk, or bytes in memory
+// (an entry of the installer's own package).
+class CopySource {
+public:
+    virtual ~CopySource() = default;
+    // 0 when there is a file to copy; ERROR_FILE_NOT_FOUND when there is
+    // none, ERR_INVALID_PARAMETER when the source is a directory.
+    virtual ResultCode Check() const = 0;
+    // Writes the bytes to `target`, replacing a file there unless
+    // `failIfExists`. FALSE with the system's error set.
+    virtual BOOL WriteTo(const wchar_t* target, bool failIfExists) const = 0;
+    virtual ResultCode Version(FileVersion& version) const = 0;
+};
+
+class FileSource : public CopySource {
+public:
+    explicit FileSource(const char16_t* path) : path_(path) {}
+    ResultCode Check() const override {
+        const DWORD attributes = GetFileAttributesW(Wide(path_));
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            return ERROR_FILE_NOT_FOUND;
+        }
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ERR_INVALID_PARAMETER : RESULT_OK;
+    }
+    BOOL WriteTo(const wchar_t* target, bool failIfExists) const override {
+        return CopyFileW(Wide(path_), target, failIfExists ? TRUE : FALSE);
+    }
+    ResultCode Version(FileVersion& version) const override {
+        return ReadFileVersion(path_, version);
+    }
+
+private:
+    const char16_t* path_;
+};
+
+class BytesSource : public CopySource {
+public:
+    BytesSource(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+    ResultCode Check() const override { return RESULT_OK; }
+    BOOL WriteTo(const wchar_t* target, bool failIfExists) const override {
+        // A new file made here takes the access rights its directory hands
+        // down, as a copied file does.
+        UniqueHandle file(CreateFileW(target, GENERIC_WRITE, 0, nullptr,
+                                      failIfExists ? CREATE_NEW : CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
+            return FALSE;
+        }
+        // Large pieces, each well below what one call can take.
+        const size_t kPiece = 8u << 20;
+        for (size_t done = 0; done < size_;) {
+            const DWORD piece = static_cast<DWORD>(size_ - done < kPiece ? size_ - done : kPiece);
+            DWORD written = 0;
+            if (!WriteFile(file.Get(), bytes_ + done, piece, &written, nullptr) || written != piece) {
+                // Like a failed copy, a failed write leaves no half file.
+                const DWORD error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+                file.Reset();
+                DeleteFileW(target);
+                SetLastError(error);
+                return FALSE;
+            }
+            done += piece;
+        }
+        return TRUE;
+    }
+    ResultCode Version(FileVersion& version) const override {
+        return ReadImageVersion(bytes_, size_, version);
+    }
+
+private:
+    const uint8_t* bytes_;
+    size_t size_;
+};
+
 // True when the source is older than the target by their version
 // resources; a file whose version cannot be read is never "older".
-bool SourceIsOlder(const char16_t* source, const char16_t* target) {
+bool SourceIsOlder(const CopySource& source, const char16_t* target) {
     FileVersion sourceVersion;
     FileVersion targetVersion;
-    if (ReadFileVersion(source, sourceVersion) != RESULT_OK ||
+    if (source.Version(sourceVersion) != RESULT_OK ||
         ReadFileVersion(target, targetVersion) != RESULT_OK) {
         return false;
     }
@@ -52,16 +127,16 @@ bool SourceIsOlder(const char16_t* source, const char16_t* target) {
 // discard name and write the new file in its place, or, when even the
 // rename fails, leave the new file under the discard name to take the
 // target's place at the next restart.
-ResultCode ReplaceInUse(const wchar_t* source, const wchar_t* target) {
+ResultCode ReplaceInUse(const CopySource& source, const wchar_t* target) {
     const std::wstring discard = FreeDiscardName(target);
     if (MoveFileExW(target, discard.c_str(), 0)) {
         ScheduleAtRestart(discard.c_str(), nullptr);
-        if (!CopyFileW(source, target, FALSE)) {
+        if (!source.WriteTo(target, false)) {
             return LastError();
         }
         return RESULT_OK;
     }
-    if (!CopyFileW(source, discard.c_str(), FALSE)) {
+    if (!source.WriteTo(discard.c_str(), false)) {
         return LastError();
     }
     if (!ScheduleAtRestart(target, nullptr)) {
@@ -73,28 +148,26 @@ ResultCode ReplaceInUse(const wchar_t* source, const wchar_t* target) {
     return RESULT_OK;
 }
 
-}  // namespace
-
-ResultCode CopyFileReplacing(const char16_t* source16, const char16_t* target16,
-                             bool compareVersions) {
-    if (IsEmpty(source16) || IsEmpty(target16)) {
-        return ERR_INVALID_PARAMETER;
-    }
-    const wchar_t* source = Wide(source16);
+ResultCode PutFileReplacing(const CopySource& source, const char16_t* target16,
+                            bool compareVersions) {
     const wchar_t* target = Wide(target16);
-    const DWORD sourceAttributes = GetFileAttributesW(source);
-    if (sourceAttributes == INVALID_FILE_ATTRIBUTES) {
-        return ERROR_FILE_NOT_FOUND;
+    // Most targets do not exist yet: one plain write that refuses to
+    // overwrite settles them without looking at either path first. Any
+    // failure (a target that exists, a missing source, a directory) takes
+    // the careful way below, which also gives the answer.
+    if (source.WriteTo(target, true)) {
+        return RESULT_OK;
     }
-    if (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        return ERR_INVALID_PARAMETER;
+    const ResultCode checked = source.Check();
+    if (checked != RESULT_OK) {
+        return checked;
     }
     const DWORD targetAttributes = GetFileAttributesW(target);
     if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
         if (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             return ERR_INVALID_PARAMETER;
         }
-        if (compareVersions && SourceIsOlder(source16, target16)) {
+        if (compareVersions && SourceIsOlder(source, target16)) {
             return RESULT_OK;
         }
         SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL);
@@ -106,8 +179,26 @@ ResultCode CopyFileReplacing(const char16_t* source16, const char16_t* target16,
             return ReplaceInUse(source, target);
         }
     }
-    if (!CopyFileW(source, target, FALSE)) {
+    if (!source.WriteTo(target, false)) {
         return LastError();
     }
     return RESULT_OK;
+}
+
+}  // namespace
+
+ResultCode CopyFileReplacing(const char16_t* source, const char16_t* target,
+                             bool compareVersions) {
+    if (IsEmpty(source) || IsEmpty(target)) {
+        return ERR_INVALID_PARAMETER;
+    }
+    return PutFileReplacing(FileSource(source), target, compareVersions);
+}
+
+ResultCode WriteBytesReplacing(const uint8_t* bytes, size_t size, const char16_t* target,
+                               bool compareVersions) {
+    if ((bytes == nullptr && size != 0) || IsEmpty(target)) {
+        return ERR_INVALID_PARAMETER;
+    }
+    return PutFileReplacing(BytesSource(bytes, size), target, compareVersions);
 }

@@ -38,6 +38,12 @@ ResultCode DeleteFileOrDefer(const char16_t* path16) {
         return ERR_INVALID_PARAMETER;
     }
     const wchar_t* path = Wide(path16);
+    // Most files go with one plain deletion. Only when that fails (a
+    // missing or read-only file, a directory, a file in use) is the path
+    // looked at and the careful way below taken.
+    if (DeleteFileW(path)) {
+        return RESULT_OK;
+    }
     const DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return RESULT_OK;

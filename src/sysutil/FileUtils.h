@@ -8,6 +8,8 @@
 // What the functions leave behind are operations pending for the next
 // restart (deferred deletions and moves, carried out in the order they were
 // recorded) and, until then, files parked under names starting with "_@".
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "ResultCode.h"
@@ -23,6 +25,15 @@
 // place at the next restart. Returns ERROR_FILE_NOT_FOUND for a missing
 // source, ERR_INVALID_PARAMETER for an empty path or a directory.
 ResultCode CopyFileReplacing(const char16_t* source, const char16_t* target, bool compareVersions);
+
+// CopyFileReplacing with the new file's `size` bytes at `bytes` as the
+// source (an entry of the installer's package, written to its target
+// without a copy on disk in between): the same version comparison (the
+// version read from the bytes as from a file), the same handling of a target
+// in use and the same results. ERR_INVALID_PARAMETER for an empty target or
+// a target that is a directory.
+ResultCode WriteBytesReplacing(const uint8_t* bytes, size_t size, const char16_t* target,
+                               bool compareVersions);
 
 // Deletes a file. A file that cannot be deleted is moved aside to a parking
 // file "_@xxxx.tmp" (in the Windows TEMP directory when it lies on the
@@ -48,6 +59,11 @@ ResultCode CopyDirectoryTree(const char16_t* source, const char16_t* target);
 // translation (English/Unicode when it has none). Returns ERR_BAD_DATA when
 // the text is no four-part version; `version` is changed only on success.
 ResultCode ReadFileVersion(const char16_t* path, FileVersion& version);
+
+// ReadFileVersion for an executable image held in memory (`size` bytes at
+// `image`): the same texts of the same version resource. ERR_BAD_DATA when
+// the bytes are no executable with a version resource.
+ResultCode ReadImageVersion(const uint8_t* image, size_t size, FileVersion& version);
 
 // Registers (or unregisters) a COM server: an ".exe" runs itself with
 // " /regserver" (" /unregserver"), anything else goes through regsvr32 /s

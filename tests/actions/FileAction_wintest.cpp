@@ -3,11 +3,15 @@
 #include <string>
 
 #include "FileActionsTest.h"
+#include "StringSink.h"
 #include "actions/ActionFactory.h"
 #include "actions/DelDirAction.h"
 #include "actions/DelFileAction.h"
 #include "actions/FileAction.h"
+#include "package/PackageWriter.h"
 #include "platform/WindowsVersion.h"
+#include "sysutil/FileUtils.h"
+#include "sysutil/Handles.h"
 
 using namespace filetest;
 
@@ -30,12 +34,67 @@ protected:
         EXPECT_TRUE(list.Loaded());
         if (!list.Loaded()) return ERR_FAILED;
         FileAction action(list.At(0));
-        return action.Execute(context);
+        return package ? action.ExecuteWith(package) : action.Execute(context);
     }
 
     TempDir dir;
     std::string src;
     SetupContext context;
+    const PackageContent* package = nullptr;
+};
+
+// The copies run twice: from files on the disk, and with `src` as the
+// package directory of a package that holds the same tree while nothing of
+// it lies on the disk, as an installer writes the entries of its package
+// straight to their targets. Both must give the same results.
+class FileCopyActionTest : public FileActionTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        FileActionTest::SetUp();
+        for (const char* name : {"zs_VersionOld.dll", "zs_VersionNew.dll"}) {
+            if (Exists(Built(name))) {
+                ASSERT_TRUE(WriteFileBytes(src + name, Read(Built(name))));
+            }
+        }
+        if (!GetParam()) return;
+
+        StringSink sink;
+        PackageWriter w(sink, 1252);
+        Put(w, u"a.txt", Read(src + "a.txt"));
+        for (const char* name : {"zs_VersionOld.dll", "zs_VersionNew.dll"})
+            if (Exists(src + name)) Put(w, U16(name), Read(src + name));
+        ASSERT_EQ(w.BeginDirectory(u"sub"), RESULT_OK);
+        Put(w, u"b.txt", Read(src + "sub\\b.txt"));
+        ASSERT_EQ(w.EndDirectory(), RESULT_OK);
+        ASSERT_EQ(w.BeginDirectory(u"empty"), RESULT_OK);
+        ASSERT_EQ(w.EndDirectory(), RESULT_OK);
+        ASSERT_EQ(w.Finish(), RESULT_OK);
+        bytes_ = sink.bytes;
+        ASSERT_TRUE(content_.OpenCopy(reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size()));
+        content_.SetDirectory(U16(src));
+        package = &content_;
+        // Nothing of the tree on the disk: every byte comes from the package.
+        ASSERT_EQ(0u, DeleteDirectoryTree(U16(src).c_str()));
+        ASSERT_TRUE(MakeDir(src));
+    }
+
+    // The version DLLs are built for the utilities' tests next to ours.
+    static std::string Built(const char* name) {
+        wchar_t self[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::u16string here(reinterpret_cast<const char16_t*>(self));
+        here.erase(here.find_last_of(u'\\') + 1);
+        return U8(here) + name;
+    }
+
+    static void Put(PackageWriter& w, const std::u16string& name, const std::string& bytes) {
+        ASSERT_EQ(w.BeginFile(name), RESULT_OK);
+        ASSERT_EQ(w.WriteFileData(bytes.data(), bytes.size()), RESULT_OK);
+        ASSERT_EQ(w.EndFile(), RESULT_OK);
+    }
+
+    std::string bytes_;
+    PackageContent content_;
 };
 
 TEST_F(FileActionTest, DescriptionFillsPlaceholdersAndAppendsFlags) {
@@ -91,7 +150,7 @@ TEST_F(FileActionTest, ParseRequiresDestThenSrc) {
     EXPECT_FALSE(action.CompareVersions());
 }
 
-TEST_F(FileActionTest, SingleFileCreatesItsDirectoryEvenWithADotInIt) {
+TEST_P(FileCopyActionTest, SingleFileCreatesItsDirectoryEvenWithADotInIt) {
     // 'App 1.0' would be taken for a file name if the parent were passed
     // as a file path.
     const std::string target = dir.Path() + "Program Files\\App 1.0\\bin\\a.txt";
@@ -105,7 +164,7 @@ TEST_F(FileActionTest, SingleFileCreatesItsDirectoryEvenWithADotInIt) {
     EXPECT_EQ("alpha", Read(dir.Path() + "old.txt"));
 }
 
-TEST_F(FileActionTest, SingleFileFailures) {
+TEST_P(FileCopyActionTest, SingleFileFailures) {
     // No directory part at all.
     EXPECT_EQ(ERR_BAD_DATA, Run("Src=\"" + src + "a.txt\" Dest=\"a.txt\""));
     // A missing source: the target's directory exists by then.
@@ -116,7 +175,7 @@ TEST_F(FileActionTest, SingleFileFailures) {
     EXPECT_FALSE(Exists(target));
 }
 
-TEST_F(FileActionTest, DirectoryCopies) {
+TEST_P(FileCopyActionTest, DirectoryCopies) {
     // Both sides end in '\*': the stars go, the target is created.
     std::string target = dir.Path() + "Program Files\\App 1.0";
     EXPECT_EQ(0u, Run("Src=\"" + src + "*\" Dest=\"" + target + "\\*\""));
@@ -143,26 +202,21 @@ TEST_F(FileActionTest, DirectoryCopies) {
               Run("Src=\"" + dir.Path() + "nothing\\*\" Dest=\"" + dir.Path() + "n\\*\""));
 }
 
-TEST_F(FileActionTest, RepeatedExecuteStripsTheStarsOnlyOnce) {
+TEST_P(FileCopyActionTest, RepeatedExecuteStripsTheStarsOnlyOnce) {
     ElementList list("<File Src=\"" + src + "*\" Dest=\"" + dir.Path() + "twiceX\"/>");
     ASSERT_TRUE(list.Loaded());
     FileAction action(list.At(0));
-    ASSERT_EQ(0u, action.Execute(context));
-    ASSERT_EQ(0u, action.Execute(context));
+    ASSERT_EQ(0u, action.ExecuteWith(package));
+    ASSERT_EQ(0u, action.ExecuteWith(package));
     EXPECT_EQ(dir.Path() + "twiceX", Utf8(action.Destination()));
     EXPECT_TRUE(IsDir(dir.Path() + "twice"));
     EXPECT_FALSE(Exists(dir.Path() + "twic"));
 }
 
-TEST_F(FileActionTest, CompareVersionsKeepsANewerTarget) {
-    // The version DLLs are built for the utilities' tests next to ours.
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::u16string here(reinterpret_cast<const char16_t*>(self));
-    here.erase(here.find_last_of(u'\\') + 1);
-    const std::string oldDll = U8(here) + "zs_VersionOld.dll";
-    const std::string newDll = U8(here) + "zs_VersionNew.dll";
-    if (!Exists(oldDll) || !Exists(newDll)) GTEST_SKIP() << "version DLLs not built";
+TEST_P(FileCopyActionTest, CompareVersionsKeepsANewerTarget) {
+    const std::string oldDll = src + "zs_VersionOld.dll";
+    const std::string newDll = src + "zs_VersionNew.dll";
+    if (package ? !content_.FindFile(U16(oldDll)) : !Exists(oldDll)) GTEST_SKIP() << "version DLLs not built";
 
     const std::string target = dir.Path() + "lib\\v.dll";
     ASSERT_EQ(0u, Run("Src=\"" + newDll + "\" Dest=\"" + target + "\""));
@@ -170,17 +224,17 @@ TEST_F(FileActionTest, CompareVersionsKeepsANewerTarget) {
     EXPECT_EQ(0u, Run("Src=\"" + oldDll + "\" Dest=\"" + target + "\" CmpVer=\"true\""));
     EXPECT_EQ(newer, Read(target));
     EXPECT_EQ(0u, Run("Src=\"" + oldDll + "\" Dest=\"" + target + "\""));
-    EXPECT_EQ(Read(oldDll), Read(target));
+    EXPECT_EQ(Read(Built("zs_VersionOld.dll")), Read(target));
 }
 
-TEST_F(FileActionTest, RegisterRunsOnTheCopyAndItsFailureIsNoError) {
+TEST_P(FileCopyActionTest, RegisterRunsOnTheCopyAndItsFailureIsNoError) {
     // Not a COM server at all: the registration program fails, quietly.
     const std::string target = dir.Path() + "reg\\a.dll";
     EXPECT_EQ(0u, Run("Src=\"" + src + "a.txt\" Dest=\"" + target + "\" Register=\"true\""));
     EXPECT_EQ("alpha", Read(target));
 }
 
-TEST_F(FileActionTest, Os64ActsOnlyOn64BitWindowsAndOtherValuesAreRefused) {
+TEST_P(FileCopyActionTest, Os64ActsOnlyOn64BitWindowsAndOtherValuesAreRefused) {
     const std::string target = dir.Path() + "os64\\a.txt";
     EXPECT_EQ(0u, Run("Src=\"" + src + "a.txt\" Dest=\"" + target + "\" os=\"os64\""));
     EXPECT_EQ(IsWindows64(), Exists(target));
@@ -193,6 +247,38 @@ TEST_F(FileActionTest, Os64ActsOnlyOn64BitWindowsAndOtherValuesAreRefused) {
     EXPECT_EQ(ERR_INVALID_PARAMETER, Run("Src=\"" + src + "a.txt\" Dest=\"" + other + "\" os=\"OS64\""));
     EXPECT_FALSE(Exists(other));
 }
+
+// A target in use (held open without sharing) can be neither deleted nor
+// renamed: the new file waits under the discard name for the next restart.
+TEST_P(FileCopyActionTest, ATargetInUseIsReplacedAtTheNextRestart) {
+    const std::string target = dir.Path() + "inuse\\a.txt";
+    ASSERT_TRUE(MakeDir(dir.Path() + "inuse"));
+    ASSERT_TRUE(WriteFileBytes(target, "old"));
+    {
+        UniqueHandle lock(CreateFileW(W(target).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(lock);
+        EXPECT_EQ(0u, Run("Src=\"" + src + "a.txt\" Dest=\"" + target + "\""));
+    }
+    EXPECT_EQ("old", Read(target));
+    EXPECT_EQ("alpha", Read(target + "_Discard_1"));
+}
+
+// Directories of the package come out whole, the empty ones too.
+TEST_P(FileCopyActionTest, DirectoryCopiesBringEmptyDirectoriesOnlyFromThePackage) {
+    if (!package) GTEST_SKIP() << "the disk tree has no empty directory";
+    const std::string target = dir.Path() + "whole";
+    EXPECT_EQ(0u, Run("Src=\"" + src + "*\" Dest=\"" + target + "\\*\""));
+    EXPECT_TRUE(IsDir(target + "\\empty"));
+    EXPECT_EQ("beta", Read(target + "\\sub\\b.txt"));
+    // Nothing went through the package directory.
+    EXPECT_FALSE(Exists(src + "a.txt"));
+    EXPECT_EQ(content_.ExtractedCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FileCopyActionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "FromPackage" : "FromDisk";
+                         });
 
 TEST_F(FileActionTest, FactoryMakesTheFileKinds) {
     ElementList list("<File Src=\"a\" Dest=\"b\"/><DelFile Src=\"a\"/><DelDir Src=\"a\"/>"

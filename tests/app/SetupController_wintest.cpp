@@ -68,8 +68,10 @@ TEST_F(ControllerTest, PreparesFromAPackage) {
     EXPECT_EQ(0u, dir.find(U8(std::u16string(t.begin(), t.end())))) << dir;
     EXPECT_TRUE(std::regex_search(dir, std::regex("\\\\ZerpaneV2Package_0000[0-7][0-9A-F]{3}\\\\$")))
         << dir;
-    EXPECT_EQ("alpha", Read(dir + "PackageFiles\\ProgramFiles\\App\\a.txt"));
     EXPECT_EQ(script, Read(dir + "PackageFiles\\SetupScript.xml"));
+    // The product's files come out of the package only when a list that
+    // uses them from there runs (and what <File> copies, never).
+    EXPECT_FALSE(Exists(dir + "PackageFiles\\ProgramFiles\\App\\a.txt"));
 
     const SetupContext& context = controller.Context();
     EXPECT_EQ("{ZS-TEST-PRODUCT}", Utf8(context.productCode));

@@ -2,7 +2,7 @@
 # zpack build, checked by Windows itself: packs a small product into the
 # package probe (a Windows program with a stub's resources that prints what
 # it carries) and runs the installer under Wine. The loader must still find
-# the stub's manifest, icon, dialog and version, and LoadPackageResource
+# the stub's manifest, icon, dialog and version, and MapPackageResource
 # must give the package that `zpack list` reads from the same file. Then
 # the installer is signed as the README shows, and still runs.
 #

@@ -169,6 +169,9 @@ TEST_P(PeResourceWriterStubs, AddsThePackageAndKeepsEverythingElse) {
     EXPECT_EQ(after.Directory(PE_DIRECTORY_RESOURCE).size, s.virtualSize);
     EXPECT_EQ(s.virtualAddress % after.sectionAlignment, 0u);
     EXPECT_EQ(s.rawOffset % after.fileAlignment, 0u);
+    // On a page of the file, so that a loader maps the package instead of
+    // reading it into private memory.
+    EXPECT_EQ(s.rawOffset % 4096, 0u);
     EXPECT_EQ(s.rawSize, AlignUp(s.virtualSize, after.fileAlignment));
     // The new section's data directly follows the stub's sections' data;
     // what followed them (the symbol table of an unstripped stub) comes
@@ -179,7 +182,8 @@ TEST_P(PeResourceWriterStubs, AddsThePackageAndKeepsEverythingElse) {
             rawEnd = std::max<uint64_t>(rawEnd, static_cast<uint64_t>(o.rawOffset) + o.rawSize);
     uint64_t tailStart = c.replaces ? static_cast<uint64_t>(before.sections.back().rawOffset) + before.sections.back().rawSize
                                     : rawEnd;
-    EXPECT_EQ(s.rawOffset, c.replaces ? before.sections.back().rawOffset : AlignUp(rawEnd, after.fileAlignment));
+    uint64_t keptEnd = c.replaces ? before.sections.back().rawOffset : tailStart;
+    EXPECT_EQ(s.rawOffset, AlignUp(keptEnd, std::max<uint64_t>(after.fileAlignment, 4096)));
     std::string tail = stub.substr(static_cast<size_t>(tailStart));
     size_t sectionEnd = static_cast<size_t>(s.rawOffset) + s.rawSize;
     EXPECT_EQ(out.size(), sectionEnd + tail.size());
@@ -203,7 +207,7 @@ TEST_P(PeResourceWriterStubs, AddsThePackageAndKeepsEverythingElse) {
     // section, when it stays, is renamed so that the new one is found by
     // its name.
     size_t headerEnd = before.sizeOfHeaders;
-    size_t kept = std::min<size_t>(stub.size(), s.rawOffset);
+    size_t kept = std::min<size_t>(stub.size(), keptEnd);
     EXPECT_EQ(out.compare(headerEnd, kept - headerEnd, stub, headerEnd, kept - headerEnd), 0)
         << "section bytes changed";
     EXPECT_EQ(out.substr(kept, s.rawOffset - kept), std::string(s.rawOffset - kept, '\0'));
@@ -338,6 +342,37 @@ TEST(PeResourceWriter, APackageBeyondFourGiBIsRefused) {
     EXPECT_EQ(writer.Problem(), PeBuildProblem::TooLarge);
     EXPECT_FALSE(writer.Payload().Write(&byte, 1));
     EXPECT_NE(writer.Finish(), RESULT_OK);
+}
+
+// A 32-bit process has room for an image only up to PE32_IMAGE_END_LIMIT:
+// a 32-bit stub's installer may take what lies between its image base and
+// that address (1,660 MiB at the usual base); a 64-bit one the whole 4 GiB.
+TEST(PeResourceWriter, AnInstallerA32BitProcessCannotLoadIsRefused) {
+    struct Case {
+        const char* stub;
+        uint64_t maxImage;
+    } cases[] = {
+        {"stub32.exe", PE32_IMAGE_END_LIMIT - 0x400000},
+        {"stub64.exe", 0xFFFFFFFFull},
+    };
+    EXPECT_EQ(PE32_IMAGE_END_LIMIT - 0x400000, 1660ull << 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stub);
+        std::string stub = Stub(c.stub);
+        ASSERT_FALSE(stub.empty());
+        MemoryOutput out;
+        PeResourceWriter writer(out);
+        ASSERT_EQ(writer.Begin(U(stub), stub.size()), RESULT_OK);
+        EXPECT_EQ(writer.MaxImageSize(), c.maxImage);
+        if (c.maxImage > PE32_IMAGE_END_LIMIT) continue;
+        char byte = 0;
+        ASSERT_TRUE(writer.Payload().Write(&byte, 1));
+        // The package alone as large as the whole image may be: refused on
+        // the size alone, before any byte is read.
+        EXPECT_FALSE(writer.Payload().Write(&byte, static_cast<size_t>(c.maxImage)));
+        EXPECT_EQ(writer.Problem(), PeBuildProblem::TooLargeFor32Bit);
+        EXPECT_EQ(writer.Finish(), ERR_BUFFER_TOO_SMALL);
+    }
 }
 
 TEST(PeChecksum, FoldsCarriesAndAddsTheLength) {

@@ -42,6 +42,19 @@ protected:
     std::wstring dir_;
 };
 
+// The tests of putting a file in place run twice: with a file as the source
+// (CopyFileReplacing) and with its bytes in memory, as the installer writes
+// an entry of its package (WriteBytesReplacing). Both must give the same.
+class FilePutTest : public FileCopyTest, public testing::WithParamInterface<bool> {
+protected:
+    ResultCode Put(const std::wstring& source, const std::wstring& target, bool compareVersions) {
+        if (!GetParam()) return CopyFileReplacing(U(source), U(target), compareVersions);
+        const std::string bytes = ReadText(source);
+        return WriteBytesReplacing(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), U(target),
+                                   compareVersions);
+    }
+};
+
 TEST_F(FileCopyTest, ReadFileVersionTakesTheFirstTranslationsText) {
     struct Case {
         const wchar_t* file;
@@ -60,15 +73,25 @@ TEST_F(FileCopyTest, ReadFileVersionTakesTheFirstTranslationsText) {
         FileVersion v;
         v.major = 77;
         ASSERT_EQ(c.result, ReadFileVersion(U(BuiltFile(c.file)), v));
-        if (c.result == 0) {
-            EXPECT_EQ(c.major, v.major);
-            EXPECT_EQ(c.minor, v.minor);
-            EXPECT_EQ(c.build, v.build);
-            EXPECT_EQ(c.revision, v.revision);
-        } else {
-            EXPECT_EQ(77u, v.major);
+        // The same from the file's bytes in memory.
+        const std::string bytes = ReadText(BuiltFile(c.file));
+        FileVersion m;
+        m.major = 77;
+        ASSERT_EQ(c.result, ReadImageVersion(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), m));
+        for (const FileVersion* got : {&v, &m}) {
+            if (c.result == 0) {
+                EXPECT_EQ(c.major, got->major);
+                EXPECT_EQ(c.minor, got->minor);
+                EXPECT_EQ(c.build, got->build);
+                EXPECT_EQ(c.revision, got->revision);
+            } else {
+                EXPECT_EQ(77u, got->major);
+            }
         }
     }
+    const std::string text = "no version here";
+    FileVersion m;
+    EXPECT_NE(0u, ReadImageVersion(reinterpret_cast<const uint8_t*>(text.data()), text.size(), m));
 
     FileVersion v;
     EXPECT_NE(0u, ReadFileVersion(U(TextFile(L"plain.txt", "no version here")), v));
@@ -76,7 +99,7 @@ TEST_F(FileCopyTest, ReadFileVersionTakesTheFirstTranslationsText) {
     EXPECT_EQ(ERR_INVALID_PARAMETER, ReadFileVersion(u"", v));
 }
 
-TEST_F(FileCopyTest, VersionComparisonKeepsOnlyANewerTarget) {
+TEST_P(FilePutTest, VersionComparisonKeepsOnlyANewerTarget) {
     struct Case {
         const wchar_t* source;  // built file, or null for a file without version
         const wchar_t* target;
@@ -100,23 +123,42 @@ TEST_F(FileCopyTest, VersionComparisonKeepsOnlyANewerTarget) {
                                              : TextFile(L"src" + n, "source");
         const std::wstring target = c.target ? VersionFile(c.target, L"dst" + n, "target")
                                              : TextFile(L"dst" + n, "target");
-        ASSERT_EQ(0u, CopyFileReplacing(U(source), U(target), c.compare));
+        ASSERT_EQ(0u, Put(source, target, c.compare));
         EXPECT_EQ(c.replaced ? "source" : "target", ReadText(target).substr(ReadText(target).size() - 6));
     }
 }
 
-TEST_F(FileCopyTest, PlainCopiesAndBadArguments) {
+TEST_P(FilePutTest, PlainCopiesAndBadTargets) {
     const std::wstring source = TextFile(L"source.txt", "new");
 
     const std::wstring fresh = dir_ + L"fresh.txt";
-    EXPECT_EQ(0u, CopyFileReplacing(U(source), U(fresh), true));
+    EXPECT_EQ(0u, Put(source, fresh, true));
+    EXPECT_EQ("new", ReadText(fresh));
+    EXPECT_EQ(0u, Put(source, fresh, false));  // the file there now is replaced
     EXPECT_EQ("new", ReadText(fresh));
 
     const std::wstring readOnly = TextFile(L"readonly.txt", "old");
     ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(0u, CopyFileReplacing(U(source), U(readOnly), false));
+    EXPECT_EQ(0u, Put(source, readOnly, false));
     EXPECT_EQ("new", ReadText(readOnly));
     EXPECT_FALSE(Exists(readOnly + L"_Discard_1"));
+
+    const std::wstring empty = TextFile(L"empty.txt", "");
+    EXPECT_EQ(0u, Put(empty, fresh, false));
+    EXPECT_EQ("", ReadText(fresh));
+
+    EXPECT_EQ(static_cast<ResultCode>(ERROR_PATH_NOT_FOUND), Put(source, dir_ + L"no\\such\\dir.txt", false));
+    const std::wstring sub = dir_ + L"sub";
+    ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+    EXPECT_EQ(ERR_INVALID_PARAMETER, Put(source, sub, false));
+    EXPECT_EQ(ERR_INVALID_PARAMETER, WriteBytesReplacing(nullptr, 0, u"", false));
+}
+
+TEST_F(FileCopyTest, PlainCopiesAndBadArguments) {
+    const std::wstring source = TextFile(L"source.txt", "new");
+    const std::wstring fresh = dir_ + L"fresh.txt";
+    EXPECT_EQ(0u, CopyFileReplacing(U(source), U(fresh), true));
+    EXPECT_EQ("new", ReadText(fresh));
 
     EXPECT_EQ(static_cast<ResultCode>(ERROR_FILE_NOT_FOUND),
               CopyFileReplacing(U(dir_ + L"missing.txt"), U(fresh), false));
@@ -131,7 +173,7 @@ TEST_F(FileCopyTest, PlainCopiesAndBadArguments) {
     EXPECT_EQ("new", ReadText(fresh));
 }
 
-TEST_F(FileCopyTest, RunningExecutableIsEndedBeforeItIsReplaced) {
+TEST_P(FilePutTest, RunningExecutableIsEndedBeforeItIsReplaced) {
     const std::wstring target = dir_ + L"Tool.exe";
     ASSERT_TRUE(CopyFileW(BuiltFile(L"zs_proc_helper.exe").c_str(), target.c_str(), FALSE));
     Helper running;
@@ -141,7 +183,7 @@ TEST_F(FileCopyTest, RunningExecutableIsEndedBeforeItIsReplaced) {
 
     const std::wstring source = TextFile(L"new-build.bin", "new build");
     std::wstring upperCase = dir_ + L"TOOL.EXE";
-    EXPECT_EQ(0u, CopyFileReplacing(U(source), U(upperCase), false));
+    EXPECT_EQ(0u, Put(source, upperCase, false));
     EXPECT_TRUE(running.WaitEnded(5000));
     EXPECT_EQ("new build", ReadText(target));
 }
@@ -149,7 +191,7 @@ TEST_F(FileCopyTest, RunningExecutableIsEndedBeforeItIsReplaced) {
 // A target held open without sharing can be neither deleted, moved aside
 // nor renamed: the new file waits under the discard name and takes the
 // target's place at the next restart.
-TEST_F(FileCopyTest, LockedTargetIsReplacedAtTheNextRestart) {
+TEST_P(FilePutTest, LockedTargetIsReplacedAtTheNextRestart) {
     const std::wstring source = TextFile(L"source.dll", "new");
     const std::wstring target = TextFile(L"locked.dll", "old");
     TextFile(L"locked.dll_Discard_1", "an earlier discard");
@@ -158,7 +200,7 @@ TEST_F(FileCopyTest, LockedTargetIsReplacedAtTheNextRestart) {
         UniqueHandle lock(CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                       nullptr));
         ASSERT_TRUE(lock);
-        ASSERT_EQ(0u, CopyFileReplacing(U(source), U(target), false));
+        ASSERT_EQ(0u, Put(source, target, false));
     }
     EXPECT_EQ("old", ReadText(target));
     EXPECT_EQ("new", ReadText(discard));
@@ -190,7 +232,7 @@ TEST_F(FileCopyTest, LockedTargetIsReplacedAtTheNextRestart) {
 // parking place lies on another volume), it is renamed to the discard name
 // and the new file written at once. The Unix shared-memory directory is such
 // a volume under Wine.
-TEST_F(FileCopyTest, InUseTargetIsRenamedToTheDiscardName) {
+TEST_P(FilePutTest, InUseTargetIsRenamedToTheDiscardName) {
     const std::wstring volume = L"Z:\\dev\\shm\\";
     wchar_t unique[64];
     _snwprintf(unique, 64, L"zs-discard-%lu\\", GetCurrentProcessId());
@@ -215,7 +257,7 @@ TEST_F(FileCopyTest, InUseTargetIsRenamedToTheDiscardName) {
     ModuleHandle loaded(LoadLibraryW(target.c_str()));
     ASSERT_TRUE(loaded);
 
-    ASSERT_EQ(0u, CopyFileReplacing(U(source), U(target), false));
+    ASSERT_EQ(0u, Put(source, target, false));
     EXPECT_EQ("new module", ReadText(target));
     const std::wstring discard = target + L"_Discard_1";
     EXPECT_TRUE(Exists(discard));
@@ -225,5 +267,10 @@ TEST_F(FileCopyTest, InUseTargetIsRenamedToTheDiscardName) {
     EXPECT_TRUE(deletionRecorded);
     loaded.Reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, FilePutTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "FromBytes" : "FromFile";
+                         });
 
 }  // namespace

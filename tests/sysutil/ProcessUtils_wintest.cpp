@@ -130,15 +130,19 @@ TEST_F(ProcessUtilsTest, WindowedProcessGetsCloseFirst) {
     Helper first, second;
     ASSERT_TRUE(first.Start(tool, L"window \"" + byPath + L"\" 60000"));
     ASSERT_TRUE(second.Start(helper_, L"window \"" + byId + L"\" 60000"));
-    if (!WaitFor([&] { return FindProcessWindow(first.Id()) != nullptr || first.WaitEnded(0); },
-                 10000) ||
-        first.WaitEnded(0)) {
+    // A helper without a window system ends at once (it cannot make its
+    // window); one that is only slow to start, on a busy machine, is waited
+    // for as long as it takes.
+    const DWORD kWindowWait = 60000;
+    ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(first.Id()) != nullptr || first.WaitEnded(0); },
+                        kWindowWait));
+    if (first.WaitEnded(0)) {
         GTEST_SKIP() << "no window system here (run with a display to test WM_CLOSE)";
     }
-    ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(second.Id()) != nullptr; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(second.Id()) != nullptr; }, kWindowWait));
 
     EXPECT_EQ(0u, KillProcessesByPath(U(tool)));
-    ASSERT_TRUE(first.WaitEnded(5000));
+    ASSERT_TRUE(first.WaitEnded(kWindowWait));
     EXPECT_TRUE(Exists(byPath));
     EXPECT_EQ(42u, first.ExitCode()) << "terminated before it could close";
 

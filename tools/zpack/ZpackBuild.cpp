@@ -103,6 +103,10 @@ std::string ProblemText(const PeResourceWriter& writer, const std::string& stub,
         return "the headers of '" + stub + "' leave no room for another section";
     case PeBuildProblem::TooLarge:
         return "the installer would be larger than 4 GiB";
+    case PeBuildProblem::TooLargeFor32Bit:
+        return "the product is too large for a 32-bit installer: a 32-bit process can load an installer of at most " +
+               std::to_string(writer.MaxImageSize() >> 20) + " MiB (" + std::to_string(writer.MaxImageSize()) +
+               " bytes), and this one would be larger; no installer was built";
     default:
         return "cannot write '" + output + "'" +
                (outputError != 0 ? std::string(": ") + std::strerror(outputError) : std::string());

@@ -6,6 +6,8 @@
  *                     PATH and ends with 42; after MS ends with 0
  *   hold PATH MS      keeps PATH open without sharing for MS
  *   load PATH MS      keeps the DLL PATH loaded for MS
+ *   sibling NAME OUT  copies the file NAME beside its own executable to OUT
+ *                     (a program that needs the files of its directory)
  *   /regserver, /unregserver
  *                     creates "<own path>.regserver" (".unregserver")
  */
@@ -80,6 +82,16 @@ int wmain(int argc, wchar_t** argv) {
         Sleep((DWORD)_wtoi(argv[3]));
         CloseHandle(file);
         return 0;
+    }
+    if (lstrcmpW(argv[1], L"sibling") == 0) {
+        wchar_t from[MAX_PATH * 2];
+        wchar_t* slash;
+        DWORD length = GetModuleFileNameW(NULL, from, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) return 3;
+        slash = wcsrchr(from, L'\\');
+        if (slash == NULL) return 3;
+        lstrcpyW(slash + 1, argv[2]);
+        return CopyFileW(from, argv[3], FALSE) ? 0 : 5;
     }
     if (lstrcmpW(argv[1], L"load") == 0) {
         HMODULE module = LoadLibraryW(argv[2]);

@@ -1,7 +1,7 @@
 // Reports what a built installer carries, found the way the installer
 // finds it: its own resources (manifest, icon group, dialog, version) by
-// the loader, then its package with LoadPackageResource and the listing
-// read from the copy. One line each on stdout. Exit code 0, or 3 when the
+// the loader, then its package with MapPackageResource and the listing
+// read where it lies. One line each on stdout. Exit code 0, or 3 when the
 // package resource is missing, 4 when its listing cannot be read.
 #include <windows.h>
 
@@ -54,14 +54,15 @@ int wmain() {
     std::printf("dialog %s\n", HasResource(RT_DIALOG, MAKEINTRESOURCEW(102)) ? "yes" : "no");
     std::printf("version %s\n", FileVersion().c_str());
 
-    std::vector<uint8_t> package;
-    if (!LoadPackageResource(PACKAGE_RESOURCE_NAME, package)) {
+    const uint8_t* package = nullptr;
+    size_t size = 0;
+    if (!MapPackageResource(PACKAGE_RESOURCE_NAME, package, size)) {
         std::printf("package none\n");
         return 3;
     }
-    std::printf("package %lu\n", static_cast<unsigned long>(package.size()));
+    std::printf("package %lu\n", static_cast<unsigned long>(size));
     PackageReader reader;
-    reader.Attach(package.data(), package.size());
+    reader.Attach(package, size);
     std::vector<PackageEntry> entries;
     if (!reader.ReadListing(entries)) return 4;
     for (const PackageEntry& e : entries)

@@ -1,0 +1,108 @@
+#pragma once
+// The installer's package while it runs: its bytes where the system mapped
+// them (never copied whole), its listing, the package directory below which
+// entries are extracted, and which entries are there already.
+//
+// The installer writes each file of the product once. A <File> whose source
+// is a file or a directory of the package writes the entries straight from
+// these bytes to their targets (FindFile, FindDirectory, EntryBytes); such
+// entries are never extracted. Everything else that reads the package
+// directory finds its files there because the runner, before the first
+// action, hands every other path the script names to MarkUse and has the
+// marked entries extracted (ExtractMarked).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "package/PackageEntry.h"
+#include "package/PackageReader.h"
+
+class PackageContent {
+public:
+    PackageContent() = default;
+    PackageContent(const PackageContent&) = delete;
+    PackageContent& operator=(const PackageContent&) = delete;
+
+    // Reads the listing of the package in `data` (which must outlive this
+    // object, as a module's resource does). False for a malformed package.
+    bool Open(const uint8_t* data, size_t size);
+    // The same from bytes that need only live for the call: they are
+    // copied (for packages that do not come from the program's resource).
+    bool OpenCopy(const uint8_t* data, size_t size);
+    // The directory that entries are extracted below, ending in a
+    // backslash, as the script's srcroot names it.
+    void SetDirectory(const std::u16string& packageDir) { directory_ = packageDir; }
+    const std::u16string& Directory() const { return directory_; }
+
+    bool IsOpen() const { return open_; }
+    const std::vector<PackageEntry>& Listing() const { return listing_; }
+    const PackageReader& Reader() const { return reader_; }
+
+    // The path below the package directory that `path` names: false when
+    // `path` does not start with the package directory (compared without
+    // regard to case). Separators are brought into one form: '/' becomes
+    // '\', runs of them become one, and none leads or trails.
+    bool RelativePath(const std::u16string& path, std::u16string& relative) const;
+
+    // The file entry that `path` names, or null.
+    const PackageEntry* FindFile(const std::u16string& path) const;
+    // Whether `path` names a directory of the package (one that holds
+    // entries, or an empty one); `relative` receives its relative path.
+    bool FindDirectory(const std::u16string& path, std::u16string& relative) const;
+    // The entries below the directory of relative path `relative` (all of
+    // them for an empty one), in listing order, with each one's path below
+    // that directory.
+    void EntriesBelow(const std::u16string& relative,
+                      std::vector<std::pair<const PackageEntry*, std::u16string>>& out) const;
+    // What a <File> with source `source` writes straight from the package:
+    // a source ending in '\' or '*' (the '*' dropped) that names a package
+    // directory gives Directory with its relative path; any other source
+    // that names a file entry gives File with the entry. None otherwise:
+    // such a <File> reads its source from the disk.
+    enum class SourceKind { None, File, Directory };
+    SourceKind ClassifyFileSource(const std::u16string& source, const PackageEntry*& file,
+                                  std::u16string& relativeDir) const;
+
+    // The first of an entry's bytes.
+    const uint8_t* EntryBytes(const PackageEntry& entry) const { return data_ + entry.offset; }
+
+    // Marks what a path named by the script needs in the package directory:
+    // each place `text` names something in it (anywhere in the text, so a
+    // command line counts too), the whole directory it lies in, with every
+    // directory below. The directory is the longest run of leading path
+    // components that names a package directory; the package root when
+    // even the first does not.
+    void MarkUse(const std::u16string& text);
+    // Marks the one entry at `relativePath` (the setup script).
+    bool MarkEntry(const std::u16string& relativePath);
+    // Extracts every marked entry that is not extracted yet. False at the
+    // first that cannot be written; what was written before stays.
+    bool ExtractMarked();
+    bool IsMarked(const PackageEntry& entry) const;
+    bool IsExtracted(const PackageEntry& entry) const;
+    size_t ExtractedCount() const;
+
+private:
+    bool ReadListing();
+    static std::u16string Key(const std::u16string& relative);
+    static std::u16string EntryRelative(const PackageEntry& entry);
+    // The index of `entry` when it is an element of the listing.
+    bool IndexOf(const PackageEntry& entry, size_t& index) const;
+    void MarkBelow(const std::u16string& relativeDir);
+
+    std::vector<uint8_t> copy_;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    bool open_ = false;
+    PackageReader reader_;
+    std::vector<PackageEntry> listing_;
+    std::u16string directory_;
+    // Folded relative path -> index, for files; folded relative path of
+    // every directory (with no trailing separator) -> first entry below it.
+    std::unordered_map<std::u16string, size_t> files_;
+    std::unordered_map<std::u16string, size_t> directories_;
+    std::vector<uint8_t> marked_;
+    std::vector<uint8_t> extracted_;
+};
