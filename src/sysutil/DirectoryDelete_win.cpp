@@ -21,7 +21,8 @@ std::wstring ChildPath(const std::wstring& directory, const wchar_t* name) {
     return child;
 }
 
-ResultCode DeleteTree(const std::wstring& path) {
+ResultCode DeleteTree(const std::wstring& given) {
+    const std::wstring path = Extended(given.c_str());
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return RESULT_OK;
