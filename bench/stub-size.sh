@@ -21,7 +21,9 @@ echo "installer stub: $stub"
 printf 'size: %d bytes (%d KB); target at most 300 KB\n' "$bytes" $(((bytes + 1023) / 1024))
 echo
 echo "by section (bytes):"
-i686-w64-mingw32-objdump -h "$stub" | awk '$1 ~ /^[0-9]+$/ { printf "  %-10s %8d\n", $2, strtonum("0x" $3) }'
+i686-w64-mingw32-objdump -h "$stub" | while read -r index name size _; do
+  [[ $index =~ ^[0-9]+$ ]] && printf '  %-10s %8d\n' "$name" $((16#$size))
+done
 echo
 echo "by origin, code and data and unwind tables (bytes, largest first):"
 python3 - "$map" <<'PY'
