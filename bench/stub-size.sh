@@ -22,7 +22,7 @@ printf 'size: %d bytes (%d KB); target at most 300 KB\n' "$bytes" $(((bytes + 10
 echo
 echo "by section (bytes):"
 i686-w64-mingw32-objdump -h "$stub" | while read -r index name size _; do
-  [[ $index =~ ^[0-9]+$ ]] && printf '  %-10s %8d\n' "$name" $((16#$size))
+  if [[ $index =~ ^[0-9]+$ ]]; then printf '  %-10s %8d\n' "$name" $((16#$size)); fi
 done
 echo
 echo "by origin, code and data and unwind tables (bytes, largest first):"
