@@ -134,6 +134,13 @@ if(ZS_WINDOWS)
   add_test(NAME imports
            COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/check-imports ${zs_objdump} ${CMAKE_BINARY_DIR})
   set_tests_properties(imports PROPERTIES TIMEOUT 60)
+  # ... and the installer stub statically only the DLLs Windows always takes
+  # from the system directory.
+  if(TARGET SetupStub)
+    add_test(NAME stub-imports
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/check-stub-imports ${zs_objdump} $<TARGET_FILE:SetupStub>)
+    set_tests_properties(stub-imports PROPERTIES TIMEOUT 60)
+  endif()
 endif()
 
 # The tests of the installer's entry start the built installer stub.

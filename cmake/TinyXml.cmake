@@ -14,3 +14,9 @@ target_include_directories(tinyxml SYSTEM PUBLIC ${ZS_TINYXML_DIR})
 target_compile_definitions(tinyxml PUBLIC TIXML_USE_STL)
 # Third-party code: keep its warnings out of our build output.
 target_compile_options(tinyxml PRIVATE -w)
+# In the Windows product, TinyXML's sources and the one source of ours that
+# includes its header do without the standard streams' initialiser (see
+# NoStandardStreams.h).
+if(WIN32)
+  target_compile_options(tinyxml PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/NoStandardStreams.h")
+endif()

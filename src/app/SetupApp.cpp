@@ -5,6 +5,7 @@
 
 #include "app/SetupController.h"
 #include "app/SetupDialog.h"
+#include "platform/SystemLibrary.h"
 #include "runtime/Runtime.h"
 
 namespace {
@@ -17,9 +18,13 @@ constexpr UINT kNotifyFlushNoWait = 0x2000;
 BOOL SetupApp::InitInstance(HINSTANCE instance) {
     instance_ = instance;
 
-    // The wizard's progress bar is a common control.
+    // The wizard's progress bar is a common control. comctl32 is taken
+    // from the system (its version 6, as the manifest asks), never from the
+    // program's folder.
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
+    auto initControls =
+        SystemFunction<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx");
+    if (initControls != nullptr) initControls(&controls);
 
     SetupDialog dialog(instance_);
     RuntimeStartup();

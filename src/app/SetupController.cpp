@@ -12,8 +12,7 @@
 
 namespace {
 
-// Guards the creation of the controller. Built before the holder below, so
-// that it is deleted after the holder has destroyed the controller.
+// Guards the creation and the destruction of the controller.
 class CreationLock {
 public:
     CreationLock() { InitializeCriticalSection(&section_); }
@@ -25,14 +24,13 @@ private:
     CRITICAL_SECTION section_;
 };
 
-// Owns the process's controller and destroys it at process end.
+// Holds the process's controller from Instance to DestroyInstance. It has
+// no destructor: destroyed during static destruction, the controller would
+// outlive objects it still uses (a build without optimisation crashes
+// there), so the entry function destroys it explicitly.
 struct ControllerHolder {
     bool owns = false;
     std::atomic<SetupController*> pointer{nullptr};
-    ~ControllerHolder() {
-        SetupController* controller = pointer.exchange(nullptr);
-        if (owns) delete controller;
-    }
 };
 
 // Counts a run as in progress for as long as it lives.
@@ -76,6 +74,15 @@ SetupController* SetupController::Instance() {
     }
     g_creationLock.Leave();
     return controller;
+}
+
+void SetupController::DestroyInstance() {
+    g_creationLock.Enter();
+    SetupController* controller = g_holder.pointer.exchange(nullptr);
+    const bool owned = g_holder.owns;
+    g_holder.owns = false;
+    g_creationLock.Leave();
+    if (owned) delete controller;
 }
 
 SetupController::SetupController()

@@ -49,8 +49,14 @@ struct ControllerSeams {
 class SetupController {
 public:
     // The process's controller, created on first use (thread-safe); lives
-    // until static destruction at process end.
+    // until DestroyInstance.
     static SetupController* Instance();
+    // Destroys the process's controller (its destructor runs the clean-up
+    // once more); Instance would then create a new one. The entry function
+    // calls it as the last step of the process, while everything the
+    // controller still uses exists: nothing that matters is left to static
+    // destruction. Not for use while another thread uses the controller.
+    static void DestroyInstance();
 
     // The program uses Instance; tests make their own controllers.
     SetupController();

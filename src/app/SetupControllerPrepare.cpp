@@ -46,7 +46,7 @@ ResultCode CreateFreshPackageDir(const std::u16string& tempDir, uint32_t (*draw)
 
 int SetupController::EnsurePackageDir() {
     // A directory from an earlier preparation is used again.
-    if (!context.packageDir.IsEmpty() && context.packageDir.Ansi()[0] != '\0' &&
+    if (!context.packageDir.IsEmpty() && context.packageDir.Wide()[0] != u'\0' &&
         IsDirectory(context.packageDir.Wide())) {
         return 1;
     }
@@ -95,15 +95,16 @@ int SetupController::ExtractAndLoad(const char16_t* scriptPath, int selector) {
     context.package = selector == 1 ? nullptr : &package;
 
     // The package directory ends in a backslash and the script path starts
-    // with one; the doubled backslash at the seam is accepted by the system.
-    EncodedString scriptFile;
-    scriptFile.AssignWide(packageDir);
-    scriptFile.AppendWide(scriptPath);
-    if (script.Load(scriptFile.Ansi()) != RESULT_OK) return 0;
+    // with one; the doubled backslash at the seam is accepted by the system
+    // (and dropped where the path needs its long form). Paths stay UTF-16
+    // throughout: the temporary directory may hold characters the ANSI code
+    // page does not (a user named in Chinese on an English system).
+    const std::u16string scriptFile = packageDir + scriptPath;
+    if (script.LoadWide(scriptFile.c_str()) != RESULT_OK) return 0;
 
     // A folder variable that cannot be had stays undefined; Resolve then
     // reports any reference to it.
-    script.SetFolderVariables(context.packageDir.Ansi());
+    script.SetFolderVariablesWide(packageDir.c_str());
     if (script.Resolve() != RESULT_OK) return 0;
 
     if (script.GetString("ProductCode", context.productCode) != RESULT_OK) return 0;

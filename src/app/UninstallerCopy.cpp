@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "appcore/CommandLine.h"
 #include "app/TempNames.h"
@@ -79,21 +79,19 @@ int SelfDelete() {
     // next restart all the same.
     MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 
-    length = GetShortPathNameW(path, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return 0;
-
-    // "%s /c del %s", cut to the 520 characters of the command buffer.
-    std::wstring text = std::wstring(comspec) + L" /c del " + path;
-    wchar_t command[2 * MAX_PATH] = {};
-    const size_t copied = std::min(text.size(), sizeof(command) / sizeof(command[0]) - 1);
-    text.copy(command, copied);
+    // Both paths quoted: the long path may hold spaces, and there may be no
+    // short name to take instead.
+    const std::u16string text = SelfDeleteCommandLine(reinterpret_cast<const char16_t*>(comspec),
+                                                      reinterpret_cast<const char16_t*>(path));
+    std::vector<wchar_t> command(text.begin(), text.end());
+    command.push_back(L'\0');
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
                         nullptr, &startup, &info)) {
         return 0;
     }

@@ -30,3 +30,7 @@ std::u16string PackageDirName(const std::u16string& tempDir, uint32_t number) {
 std::u16string UninstallerCopyName(const std::u16string& tempDir, uint32_t number) {
     return TempName(tempDir, "Uninstallation_%08X.exe", number);
 }
+
+std::u16string SelfDeleteCommandLine(const std::u16string& comspec, const std::u16string& path) {
+    return u"\"" + comspec + u"\" /c del \"" + path + u"\"";
+}

@@ -9,3 +9,9 @@
 // system calls hold 260.
 std::u16string PackageDirName(const std::u16string& tempDir, uint32_t number);
 std::u16string UninstallerCopyName(const std::u16string& tempDir, uint32_t number);
+
+// The command that deletes the uninstaller's copy at `path` after this
+// process has ended: "<comspec>" /c del "<path>". Both paths are quoted, so
+// that a path with spaces stays one argument also where the system makes
+// no short (8.3) names.
+std::u16string SelfDeleteCommandLine(const std::u16string& comspec, const std::u16string& path);

@@ -38,7 +38,8 @@ public:
 
 }  // namespace
 
+// Never destroyed: objects destroyed at process end may still ask it.
 FolderProvider& SystemFolders() {
-    static WindowsFolderProvider provider;
-    return provider;
+    static WindowsFolderProvider* const provider = new WindowsFolderProvider();
+    return *provider;
 }

@@ -66,6 +66,14 @@ ResultCode SetupScript::DefineBoth(const char* name, const EncodedString& value)
 }
 
 bool SetupScript::SetFolderVariables(const char* extractionDir) {
+    if (!extractionDir || !*extractionDir) return false;
+    EncodedString directory;
+    directory.AssignAnsi(extractionDir);
+    if (directory.IsEmpty()) return false;
+    return SetFolderVariablesWide(directory.Wide());
+}
+
+bool SetupScript::SetFolderVariablesWide(const char16_t* extractionDir) {
     if (!extractionDir || !*extractionDir || !definitions_ || !values_) return false;
     FolderProvider& system = *provider_;
     uint32_t codePage = CodePageOfEncoding(encoding_);
@@ -118,7 +126,7 @@ bool SetupScript::SetFolderVariables(const char* extractionDir) {
         !defineFolder("commonprograms", FOLDER_COMMON_PROGRAMS, nullptr, 0))
         return false;
 
-    value = EncodedString::FromText(extractionDir, CODEPAGE_ANSI, codePage);
+    value = EncodedString::FromWide(extractionDir, codePage);
     if (value.IsEmpty() || DefineBoth("srcroot", value) != RESULT_OK) return false;
 
     if (!defineFolder("userdesktop", FOLDER_DESKTOP, nullptr, 0) ||

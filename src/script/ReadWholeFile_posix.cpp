@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "script/SetupScript.h"
+#include "text/CodePage.h"
 
 namespace {
 struct FileCloser {
@@ -28,4 +29,14 @@ ResultCode ReadWholeFile(const char* path, std::string& bytes) {
         return 30;  // ERROR_READ_FAULT
     }
     return RESULT_OK;
+}
+
+ResultCode ReadWholeFileWide(const char16_t* path, std::string& bytes) {
+    bytes.clear();
+    if (!path || !*path) return ERR_INVALID_PARAMETER;
+    std::string utf8;
+    if (!EncodeFromWideExact(CODEPAGE_UTF8, path, std::char_traits<char16_t>::length(path), utf8)) {
+        return ERR_INVALID_PARAMETER;
+    }
+    return ReadWholeFile(utf8.c_str(), bytes);
 }

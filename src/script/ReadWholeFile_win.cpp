@@ -3,6 +3,7 @@
 #include <new>
 
 #include "script/SetupScript.h"
+#include "sysutil/LongPath.h"
 
 namespace {
 class FileHandle {
@@ -18,13 +19,10 @@ public:
 private:
     HANDLE h_;
 };
-}  // namespace
 
-ResultCode ReadWholeFile(const char* path, std::string& bytes) {
-    bytes.clear();
-    if (!path || !*path) return ERR_INVALID_PARAMETER;
-    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+// Reads the whole of an opened file (an invalid handle: the error of the
+// open that made it).
+ResultCode ReadOpenFile(FileHandle& file, std::string& bytes) {
     if (file.get() == INVALID_HANDLE_VALUE) return GetLastError();
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) return GetLastError();
@@ -48,4 +46,23 @@ ResultCode ReadWholeFile(const char* path, std::string& bytes) {
     }
     bytes.resize(total);
     return RESULT_OK;
+}
+
+}  // namespace
+
+ResultCode ReadWholeFile(const char* path, std::string& bytes) {
+    bytes.clear();
+    if (!path || !*path) return ERR_INVALID_PARAMETER;
+    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    return ReadOpenFile(file, bytes);
+}
+
+ResultCode ReadWholeFileWide(const char16_t* path, std::string& bytes) {
+    bytes.clear();
+    if (!path || !*path) return ERR_INVALID_PARAMETER;
+    const std::u16string extended = ExtendedLengthPath(path);
+    FileHandle file(CreateFileW(reinterpret_cast<const wchar_t*>(extended.c_str()), GENERIC_READ,
+                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return ReadOpenFile(file, bytes);
 }

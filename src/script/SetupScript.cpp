@@ -30,14 +30,20 @@ SetupScript::SetupScript(FolderProvider* provider)
       encoding_(XML_ENCODING_OTHER),
       language_(LanguageCodeOfLangId(provider_->SystemDefaultLangId())) {}
 
-SetupScript::~SetupScript() { Reset(); }
+// The destructor only frees: the folder provider may be gone by the time a
+// script is destroyed, and asking it for the language is no part of freeing.
+SetupScript::~SetupScript() { FreeDocuments(); }
 
-void SetupScript::Reset() {
+void SetupScript::FreeDocuments() {
     std::string().swap(bytes_);
     FreeDocument(source_);
     FreeDocument(resolved_);
     FreeDocument(definitions_);
     FreeDocument(values_);
+}
+
+void SetupScript::Reset() {
+    FreeDocuments();
     language_ = LanguageCodeOfLangId(provider_->SystemDefaultLangId());
     encoding_ = XML_ENCODING_OTHER;
     expansion_ = ExpansionReport();
@@ -47,6 +53,14 @@ ResultCode SetupScript::Load(const char* path) {
     Reset();
     std::string bytes;
     ResultCode rc = ReadWholeFile(path, bytes);
+    if (rc != RESULT_OK) return rc;
+    return LoadFromMemory(bytes.data(), bytes.size());
+}
+
+ResultCode SetupScript::LoadWide(const char16_t* path) {
+    Reset();
+    std::string bytes;
+    ResultCode rc = ReadWholeFileWide(path, bytes);
     if (rc != RESULT_OK) return rc;
     return LoadFromMemory(bytes.data(), bytes.size());
 }

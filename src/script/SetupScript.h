@@ -22,6 +22,9 @@
 // Reads a whole file (path in the ANSI code page). A missing file gives 2;
 // other failures the system's code.
 ResultCode ReadWholeFile(const char* path, std::string& bytes);
+// The same with a UTF-16 path of any length, so that a path the ANSI code
+// page cannot hold (a Chinese user name on an English system) is read too.
+ResultCode ReadWholeFileWide(const char16_t* path, std::string& bytes);
 
 class SetupScript : public RefObject {
 public:
@@ -36,6 +39,9 @@ public:
     // empty, no script is loaded or a step fails; the variables defined so
     // far stay.
     virtual bool SetFolderVariables(const char* extractionDir);
+    // The same from the UTF-16 form of the directory, which holds any
+    // character (the ANSI form may not).
+    bool SetFolderVariablesWide(const char16_t* extractionDir);
 
     // Frees everything; the encoding becomes -1 and the language is
     // detected again.
@@ -46,6 +52,8 @@ public:
     // an encoding other than utf-8, gbk, gb2312, gb18030),
     // ERR_INVALID_PARAMETER (no Config).
     ResultCode Load(const char* path);
+    // The same with a UTF-16 path (ReadWholeFileWide).
+    ResultCode LoadWide(const char16_t* path);
     // The same from bytes already in memory.
     ResultCode LoadFromMemory(const char* bytes, size_t count);
 
@@ -80,6 +88,9 @@ public:
     const ExpansionReport& LastExpansion() const { return expansion_; }
 
 private:
+    // Frees the text and every document (the destructor's part of Reset).
+    void FreeDocuments();
+
     ResultCode DefineBoth(const char* name, const EncodedString& value);
     ResultCode DefineBoth(const char* name, const char* value);
 

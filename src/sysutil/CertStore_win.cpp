@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/CertificateKeyType.h"
+#include "platform/SystemLibrary.h"
 #include "sysutil/CertStore.h"
 #include "sysutil/Handles.h"
 
@@ -18,13 +19,51 @@ namespace {
 
 const wchar_t* W(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
+// The functions of the system's crypt32.dll, loaded on first use from the
+// system directory only.
+struct CryptFunctions {
+    decltype(&CertOpenStore) openStore;
+    decltype(&CertCloseStore) closeStore;
+    decltype(&CertControlStore) controlStore;
+    decltype(&CertCreateCertificateContext) createContext;
+    decltype(&CertFreeCertificateContext) freeContext;
+    decltype(&CertAddCertificateContextToStore) addToStore;
+    decltype(&CertEnumCertificatesInStore) enumInStore;
+    decltype(&CertDeleteCertificateFromStore) deleteFromStore;
+    decltype(&CertGetCertificateContextProperty) getProperty;
+
+    bool Present() const {
+        return openStore && closeStore && controlStore && createContext && freeContext && addToStore &&
+               enumInStore && deleteFromStore && getProperty;
+    }
+};
+
+#define ZS_CRYPT_FUNCTION(name) SystemFunction<decltype(&name)>(L"crypt32.dll", #name)
+
+const CryptFunctions& Crypt() {
+    static const CryptFunctions functions = {
+        ZS_CRYPT_FUNCTION(CertOpenStore),
+        ZS_CRYPT_FUNCTION(CertCloseStore),
+        ZS_CRYPT_FUNCTION(CertControlStore),
+        ZS_CRYPT_FUNCTION(CertCreateCertificateContext),
+        ZS_CRYPT_FUNCTION(CertFreeCertificateContext),
+        ZS_CRYPT_FUNCTION(CertAddCertificateContextToStore),
+        ZS_CRYPT_FUNCTION(CertEnumCertificatesInStore),
+        ZS_CRYPT_FUNCTION(CertDeleteCertificateFromStore),
+        ZS_CRYPT_FUNCTION(CertGetCertificateContextProperty),
+    };
+    return functions;
+}
+
+#undef ZS_CRYPT_FUNCTION
+
 // An open store, closed with the force flag so that contexts still held
 // elsewhere do not keep it open.
 class CertStore {
 public:
     CertStore() : store_(nullptr) {}
     ~CertStore() {
-        if (store_) CertCloseStore(store_, CERT_CLOSE_STORE_FORCE_FLAG);
+        if (store_) Crypt().closeStore(store_, CERT_CLOSE_STORE_FORCE_FLAG);
     }
     CertStore(const CertStore&) = delete;
     CertStore& operator=(const CertStore&) = delete;
@@ -40,7 +79,7 @@ class CertContext {
 public:
     explicit CertContext(PCCERT_CONTEXT context) : context_(context) {}
     ~CertContext() {
-        if (context_) CertFreeCertificateContext(context_);
+        if (context_) Crypt().freeContext(context_);
     }
     CertContext(const CertContext&) = delete;
     CertContext& operator=(const CertContext&) = delete;
@@ -60,7 +99,7 @@ bool SameName(const wchar_t* actual, const char16_t* wanted) {
 bool Matches(PCCERT_CONTEXT cert, uint32_t algorithms, uint32_t usages, const char16_t* provider,
              const char16_t* container, bool& outOfMemory) {
     DWORD size = 0;
-    if (!CertGetCertificateContextProperty(cert, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &size) || size == 0) {
+    if (!Crypt().getProperty(cert, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &size) || size == 0) {
         return false;
     }
     // The record holds pointers into itself: a zeroed buffer of 8-byte units.
@@ -71,7 +110,7 @@ bool Matches(PCCERT_CONTEXT cert, uint32_t algorithms, uint32_t usages, const ch
         return false;
     }
     std::unique_ptr<uint64_t[]> owner(record);
-    if (!CertGetCertificateContextProperty(cert, CERT_KEY_PROV_INFO_PROP_ID, record, &size)) return false;
+    if (!Crypt().getProperty(cert, CERT_KEY_PROV_INFO_PROP_ID, record, &size)) return false;
     const CRYPT_KEY_PROV_INFO* info = reinterpret_cast<const CRYPT_KEY_PROV_INFO*>(record);
 
     if (!SameName(info->pwszProvName, provider)) return false;
@@ -93,7 +132,7 @@ bool Matches(PCCERT_CONTEXT cert, uint32_t algorithms, uint32_t usages, const ch
 // keeps them in memory until a commit (Wine's does, and it may not commit
 // when closed) is committed here, so that the change lasts. The commit's own
 // answer changes nothing: the change itself has succeeded.
-void CommitStore(HCERTSTORE store) { CertControlStore(store, 0, CERT_STORE_CTRL_COMMIT, nullptr); }
+void CommitStore(HCERTSTORE store) { Crypt().controlStore(store, 0, CERT_STORE_CTRL_COMMIT, nullptr); }
 
 bool IsIn(const std::vector<std::vector<BYTE>>& list, PCCERT_CONTEXT cert) {
     for (const std::vector<BYTE>& bytes : list) {
@@ -109,8 +148,9 @@ bool IsIn(const std::vector<std::vector<BYTE>>& list, PCCERT_CONTEXT cert) {
 
 ResultCode OpenSystemCertStore(const char16_t* storeName, void** store) {
     if (!store) return ERR_INVALID_PARAMETER;
+    if (!Crypt().Present()) return ERROR_PROC_NOT_FOUND;
     CertStoreChoice choice = ChooseCertStore(storeName);
-    *store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, choice.location, W(choice.name.c_str()));
+    *store = Crypt().openStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, choice.location, W(choice.name.c_str()));
     return *store ? RESULT_OK : GetLastError();
 }
 
@@ -138,9 +178,9 @@ ResultCode ImportCertificate(const uint8_t* bytes, uint32_t count, const char16_
     CertStore store;
     ResultCode rc = store.Open(storeName);
     if (rc != RESULT_OK) return rc;
-    CertContext cert(CertCreateCertificateContext(X509_ASN_ENCODING, bytes, count));
+    CertContext cert(Crypt().createContext(X509_ASN_ENCODING, bytes, count));
     if (!cert.Get()) return GetLastError();
-    if (!CertAddCertificateContextToStore(store.Get(), cert.Get(), CERT_STORE_ADD_REPLACE_EXISTING, nullptr)) {
+    if (!Crypt().addToStore(store.Get(), cert.Get(), CERT_STORE_ADD_REPLACE_EXISTING, nullptr)) {
         return GetLastError();
     }
     CommitStore(store.Get());
@@ -161,10 +201,10 @@ ResultCode RemoveCertificates(uint32_t algorithms, uint32_t usages, const char16
     bool outOfMemory = false;
     bool deleted = false;
     PCCERT_CONTEXT cert = nullptr;
-    while ((cert = CertEnumCertificatesInStore(store.Get(), cert)) != nullptr) {
+    while ((cert = Crypt().enumInStore(store.Get(), cert)) != nullptr) {
         if (!Matches(cert, algorithms, usages, provider, container, outOfMemory)) {
             if (outOfMemory) {
-                CertFreeCertificateContext(cert);
+                Crypt().freeContext(cert);
                 return ERR_OUT_OF_MEMORY;
             }
             continue;
@@ -172,7 +212,7 @@ ResultCode RemoveCertificates(uint32_t algorithms, uint32_t usages, const char16
         if (IsIn(undeletable, cert)) continue;
         std::vector<BYTE> bytes(cert->pbCertEncoded, cert->pbCertEncoded + cert->cbCertEncoded);
         // Deleting releases the enumeration's context, whatever the result.
-        if (CertDeleteCertificateFromStore(cert)) {
+        if (Crypt().deleteFromStore(cert)) {
             deleted = true;
         } else {
             undeletable.push_back(std::move(bytes));

@@ -80,5 +80,7 @@ ResultCode DeleteDirectoryTree(const char16_t* path) {
     if (path == nullptr) {
         return ERR_INVALID_PARAMETER;
     }
-    return DeleteTree(Wide(path), INVALID_FILE_ATTRIBUTES);
+    // Children are named below the extended form, so that a tree deeper
+    // than MAX_PATH goes as a whole.
+    return DeleteTree(Extended(Wide(path)), INVALID_FILE_ATTRIBUTES);
 }

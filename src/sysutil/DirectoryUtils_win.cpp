@@ -2,7 +2,8 @@
 #include "sysutil/DirectoryUtils.h"
 
 #include <windows.h>
-#include <shlwapi.h>
+
+#include "sysutil/LongPath.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units must be two bytes");
 
@@ -26,8 +27,12 @@ ResultCode CreateDirectoryTree(const char16_t* path) {
     for (size_t pos = 0;; ++pos) {
         pos = text.find(u'\\', pos);
         std::u16string prefix = pos == std::u16string::npos ? text : text.substr(0, pos);
-        if (!prefix.empty() && !PathFileExistsW(W(prefix))) {
-            if (!CreateDirectoryW(W(prefix), nullptr)) return GetLastError();
+        if (!prefix.empty()) {
+            const std::u16string directory = ExtendedLengthPath(prefix);
+            if (GetFileAttributesW(W(directory)) == INVALID_FILE_ATTRIBUTES &&
+                !CreateDirectoryW(W(directory), nullptr)) {
+                return GetLastError();
+            }
         }
         if (pos == std::u16string::npos) break;
     }
@@ -36,6 +41,6 @@ ResultCode CreateDirectoryTree(const char16_t* path) {
 
 bool IsDirectory(const char16_t* path) {
     if (!path) return false;
-    DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(path));
+    DWORD attributes = GetFileAttributesW(W(ExtendedLengthPath(path)));
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

@@ -25,13 +25,16 @@ bool IsExecutableName(const wchar_t* path) {
     return dot != nullptr && _wcsicmp(dot, L".exe") == 0;
 }
 
-// The first "<target>_Discard_<n>" that names nothing, n from 1 upward.
-std::wstring FreeDiscardName(const wchar_t* target) {
+// The first "<target><tag><n>" that names nothing, n from 1 upward. The
+// tags tell an administrator what a left-over file is: "_New_" holds the
+// new file waiting for its place, "_Discard_" the old one waiting for its
+// deletion.
+std::wstring FreeSideName(const wchar_t* target, const wchar_t* tag) {
     for (unsigned n = 1;; ++n) {
         std::wstring name = target;
-        name += L"_Discard_";
+        name += tag;
         name += std::to_wstring(n);
-        if (!PathExists(name.c_str())) {
+        if (!PathExists(Extended(name.c_str()).c_str())) {
             return name;
         }
     }
@@ -46,8 +49,8 @@ public:
     // none, ERR_INVALID_PARAMETER when the source is a directory.
     virtual ResultCode Check() const = 0;
     // Writes the bytes to `target`, replacing a file there unless
-    // `failIfExists`. FALSE with the system's error set.
-    virtual BOOL WriteTo(const wchar_t* target, bool failIfExists) const = 0;
+    // `failIfExists`. 0 or the system's error; no partial file is left.
+    virtual ResultCode WriteTo(const char16_t* target, bool failIfExists) const = 0;
     virtual ResultCode Version(FileVersion& version) const = 0;
 };
 
@@ -55,14 +58,14 @@ class FileSource : public CopySource {
 public:
     explicit FileSource(const char16_t* path) : path_(path) {}
     ResultCode Check() const override {
-        const DWORD attributes = GetFileAttributesW(Wide(path_));
+        const DWORD attributes = GetFileAttributesW(Extended(Wide(path_)).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             return ERROR_FILE_NOT_FOUND;
         }
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ERR_INVALID_PARAMETER : RESULT_OK;
     }
-    BOOL WriteTo(const wchar_t* target, bool failIfExists) const override {
-        return CopyFileW(Wide(path_), target, failIfExists ? TRUE : FALSE);
+    ResultCode WriteTo(const char16_t* target, bool failIfExists) const override {
+        return CurrentFileSteps().copyFile(path_, target, failIfExists);
     }
     ResultCode Version(FileVersion& version) const override {
         return ReadFileVersion(path_, version);
@@ -76,14 +79,15 @@ class BytesSource : public CopySource {
 public:
     BytesSource(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
     ResultCode Check() const override { return RESULT_OK; }
-    BOOL WriteTo(const wchar_t* target, bool failIfExists) const override {
+    ResultCode WriteTo(const char16_t* target16, bool failIfExists) const override {
+        const std::wstring target = Extended(Wide(target16));
         // A new file made here takes the access rights its directory hands
         // down, as a copied file does.
-        UniqueHandle file(CreateFileW(target, GENERIC_WRITE, 0, nullptr,
+        UniqueHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr,
                                       failIfExists ? CREATE_NEW : CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) {
-            return FALSE;
+            return LastError();
         }
         // Large pieces, each well below what one call can take.
         const size_t kPiece = 8u << 20;
@@ -92,15 +96,14 @@ public:
             DWORD written = 0;
             if (!WriteFile(file.Get(), bytes_ + done, piece, &written, nullptr) || written != piece) {
                 // Like a failed copy, a failed write leaves no half file.
-                const DWORD error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+                const ResultCode error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
                 file.Reset();
-                DeleteFileW(target);
-                SetLastError(error);
-                return FALSE;
+                DeleteFileW(target.c_str());
+                return error;
             }
             done += piece;
         }
-        return TRUE;
+        return RESULT_OK;
     }
     ResultCode Version(FileVersion& version) const override {
         return ReadImageVersion(bytes_, size_, version);
@@ -123,66 +126,86 @@ bool SourceIsOlder(const CopySource& source, const char16_t* target) {
     return CompareVersions(sourceVersion, targetVersion) < 0;
 }
 
-// The target could be neither deleted nor moved aside: rename it to a
-// discard name and write the new file in its place, or, when even the
-// rename fails, leave the new file under the discard name to take the
-// target's place at the next restart.
-ResultCode ReplaceInUse(const CopySource& source, const wchar_t* target) {
-    const std::wstring discard = FreeDiscardName(target);
-    if (MoveFileExW(target, discard.c_str(), 0)) {
-        ScheduleAtRestart(discard.c_str(), nullptr);
-        if (!source.WriteTo(target, false)) {
-            return LastError();
-        }
+bool Move(const std::wstring& from, const std::wstring& to, DWORD flags) {
+    return MoveFileExW(Extended(from.c_str()).c_str(), Extended(to.c_str()).c_str(), flags) != FALSE;
+}
+
+// Puts the new file `staged` (a copy of the source next to the target) in
+// the place of the existing `target`. Every step leaves either the old or
+// the new file under the target's name, or the old one there with the new
+// one recorded to replace it at the next restart.
+ResultCode SwapIn(const std::wstring& staged, const std::wstring& target) {
+    // The plain way: one replacing rename, tried again while another
+    // program holds the target for a moment.
+    if (RetryWhileShared([&] { return Move(staged, target, MOVEFILE_REPLACE_EXISTING); })) {
         return RESULT_OK;
     }
-    if (!source.WriteTo(discard.c_str(), false)) {
-        return LastError();
+
+    // In use but renameable (a running program or a loaded DLL): the old
+    // file steps aside and is deleted at the next restart.
+    const std::wstring discard = FreeSideName(target.c_str(), L"_Discard_");
+    if (Move(target, discard, 0)) {
+        if (Move(staged, target, 0)) {
+            ScheduleAtRestart(Extended(discard.c_str()).c_str(), nullptr);
+            return RESULT_OK;
+        }
+        const ResultCode error = LastError();
+        // The old file goes back; the new one is not wanted without its place.
+        Move(discard, target, 0);
+        DeleteFileW(Extended(staged.c_str()).c_str());
+        return error;
     }
-    if (!ScheduleAtRestart(target, nullptr)) {
-        return LastError();
-    }
-    if (!ScheduleAtRestart(discard.c_str(), target)) {
-        return LastError();
+
+    // Held so that it cannot even be renamed: the new file replaces it at
+    // the next restart.
+    if (!MoveFileExW(Extended(staged.c_str()).c_str(), Extended(target.c_str()).c_str(),
+                     MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)) {
+        const ResultCode error = LastError();
+        DeleteFileW(Extended(staged.c_str()).c_str());
+        return error;
     }
     return RESULT_OK;
 }
 
 ResultCode PutFileReplacing(const CopySource& source, const char16_t* target16,
                             bool compareVersions) {
-    const wchar_t* target = Wide(target16);
     // Most targets do not exist yet: one plain write that refuses to
     // overwrite settles them without looking at either path first. Any
     // failure (a target that exists, a missing source, a directory) takes
     // the careful way below, which also gives the answer.
-    if (source.WriteTo(target, true)) {
+    if (source.WriteTo(target16, true) == RESULT_OK) {
         return RESULT_OK;
     }
     const ResultCode checked = source.Check();
     if (checked != RESULT_OK) {
         return checked;
     }
-    const DWORD targetAttributes = GetFileAttributesW(target);
-    if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
-        if (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            return ERR_INVALID_PARAMETER;
-        }
-        if (compareVersions && SourceIsOlder(source, target16)) {
-            return RESULT_OK;
-        }
-        SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL);
-        if (IsExecutableName(target)) {
-            KillProcessesByPath(target16);
-        }
-        DeleteFileOrDefer(target16);
-        if (PathExists(target)) {
-            return ReplaceInUse(source, target);
-        }
+    const std::wstring target = Extended(Wide(target16));
+    const DWORD targetAttributes = GetFileAttributesW(target.c_str());
+    if (targetAttributes == INVALID_FILE_ATTRIBUTES) {
+        // Nothing to lose: the copy goes straight to the target.
+        return source.WriteTo(target16, false);
     }
-    if (!source.WriteTo(target, false)) {
-        return LastError();
+    if (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return ERR_INVALID_PARAMETER;
     }
-    return RESULT_OK;
+    if (compareVersions && SourceIsOlder(source, target16)) {
+        return RESULT_OK;
+    }
+    // The new file is made complete next to the target first, so that a
+    // copy that fails (a full disk, no access) leaves the target untouched
+    // (and a program running from it running).
+    const std::wstring staged = FreeSideName(Wide(target16), L"_New_");
+    const ResultCode copied = source.WriteTo(FromWide(staged).c_str(), false);
+    if (copied != RESULT_OK) {
+        DeleteFileW(Extended(staged.c_str()).c_str());
+        return copied;
+    }
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (IsExecutableName(Wide(target16))) {
+        KillProcessesByPath(target16);
+    }
+    return SwapIn(staged, Wide(target16));
 }
 
 }  // namespace

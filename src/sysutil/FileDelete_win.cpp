@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 #include "sysutil/FileUtils.h"
@@ -14,6 +15,10 @@ namespace {
 // the file's own drive (or of the running program's drive), so that moving
 // it there stays on one volume.
 std::wstring ParkingDirectory(const wchar_t* path) {
+    // A path in the long form names its drive after the prefix.
+    if (wcsncmp(path, L"\\\\?\\", 4) == 0 && path[4] != L'\0' && path[5] == L':') {
+        path += 4;
+    }
     wchar_t windowsDir[MAX_PATH] = {};
     const UINT length = GetSystemWindowsDirectoryW(windowsDir, MAX_PATH);
     if (length > 0 && length < MAX_PATH && path[0] == windowsDir[0]) {
@@ -37,7 +42,8 @@ ResultCode DeleteFileOrDefer(const char16_t* path16) {
     if (IsEmpty(path16) || std::char_traits<char16_t>::length(path16) < 4) {
         return ERR_INVALID_PARAMETER;
     }
-    const wchar_t* path = Wide(path16);
+    const std::wstring extended = Extended(Wide(path16));
+    const wchar_t* path = extended.c_str();
     // Most files go with one plain deletion. Only when that fails (a
     // missing or read-only file, a directory, a file in use) is the path
     // looked at and the careful way below taken.
@@ -52,7 +58,9 @@ ResultCode DeleteFileOrDefer(const char16_t* path16) {
         return ERR_INVALID_PARAMETER;
     }
     SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileW(path)) {
+    // A program that holds the file for a moment is given the chance to
+    // let it go before anything is left to the next restart.
+    if (RetryWhileShared([&] { return DeleteFileW(path) != FALSE; })) {
         return RESULT_OK;
     }
 
@@ -60,7 +68,7 @@ ResultCode DeleteFileOrDefer(const char16_t* path16) {
     // the parked file deleted at the next restart. Pending operations run in
     // the order recorded, so a file moved at restart is moved before the
     // deletion of its parking name.
-    const std::wstring parking = ParkingDirectory(path);
+    const std::wstring parking = ParkingDirectory(Wide(path16));
     wchar_t parkedName[MAX_PATH] = {};
     if (GetTempFileNameW(parking.c_str(), L"_@", 0, parkedName) == 0) {
         return LastError();

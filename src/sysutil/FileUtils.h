@@ -18,12 +18,17 @@
 // Copies `source` over `target`. With `compareVersions`, a target whose
 // version is higher than the source's stays as it is (result 0); a file
 // without a readable version is replaced without comparison. A read-only
-// target is replaced; a running ".exe" target is ended first. A target that
-// cannot be deleted is renamed to "<target>_Discard_<n>" (removed at the next
-// restart) and the new file written under its name; if it cannot even be
-// renamed, the new file is copied to the discard name and takes the target's
-// place at the next restart. Returns ERROR_FILE_NOT_FOUND for a missing
-// source, ERR_INVALID_PARAMETER for an empty path or a directory.
+// target is replaced; a running ".exe" target is ended first.
+// An existing target is never given up before its replacement exists: the
+// source is first copied next to it as "<target>_New_<n>", and only then
+// swapped in. A target that is held open is tried again a few times,
+// briefly, before anything is left to the next restart. One that can be
+// renamed but not replaced goes to "<target>_Discard_<n>" (deleted at the
+// next restart) and the new file takes its name at once; one that cannot
+// even be renamed keeps its place, and "<target>_New_<n>" is recorded to
+// replace it at the next restart. A copy that fails leaves the target as it
+// was and is the result. Returns ERROR_FILE_NOT_FOUND for a missing source,
+// ERR_INVALID_PARAMETER for an empty path or a directory.
 ResultCode CopyFileReplacing(const char16_t* source, const char16_t* target, bool compareVersions);
 
 // CopyFileReplacing with the new file's `size` bytes at `bytes` as the
@@ -35,7 +40,8 @@ ResultCode CopyFileReplacing(const char16_t* source, const char16_t* target, boo
 ResultCode WriteBytesReplacing(const uint8_t* bytes, size_t size, const char16_t* target,
                                bool compareVersions);
 
-// Deletes a file. A file that cannot be deleted is moved aside to a parking
+// Deletes a file. A file held open by another program is tried again a
+// few times, briefly (see kSharingTries). A file that still cannot be deleted is moved aside to a parking
 // file "_@xxxx.tmp" (in the Windows TEMP directory when it lies on the
 // Windows drive, else in its drive's root), or moved there at the next
 // restart, and the parking file is deleted at the next restart. Returns 0 for
@@ -75,3 +81,25 @@ ResultCode RegisterServer(const char16_t* path, bool native64, bool reg);
 
 // The command line RegisterServer starts.
 std::u16string RegisterServerCommandLine(const char16_t* path, bool native64, bool reg);
+
+// How often an operation that meets a file held open by another program (a
+// virus scanner or an indexer looking at a fresh file) is tried, and how
+// long apart, before the file is left to the next restart.
+constexpr int kSharingTries = 3;
+constexpr uint32_t kSharingRetryMilliseconds = 200;
+
+// Steps of the functions above that tests put their own in place of: the
+// copy of one file (so that a copy can be made to fail) and the wait between
+// two tries (so that a file can be released within it).
+struct FileSteps {
+    // Copies `source` to `target`, replacing a file of that name unless
+    // `failIfExists`. 0 or the system's error; on failure no partial target
+    // is left.
+    ResultCode (*copyFile)(const char16_t* source, const char16_t* target, bool failIfExists);
+    // Waits before the next try of an operation that met a sharing violation.
+    void (*waitBeforeRetry)(uint32_t milliseconds);
+};
+
+// Puts `steps` in place (a null member: the system's own step) and answers
+// the steps used before. Not for use while a file operation runs.
+FileSteps SetFileSteps(const FileSteps& steps);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "ResultCode.h"
+#include "sysutil/FileUtils.h"
+#include "sysutil/LongPath.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 is wchar_t on Windows");
 
@@ -42,6 +44,42 @@ inline bool IsDirectoryPath(const wchar_t* path) {
 // `newPath` is null, else its move to `newPath`.
 inline bool ScheduleAtRestart(const wchar_t* path, const wchar_t* newPath) {
     return MoveFileExW(path, newPath, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
+// `path` as the system's file functions take it at any length (see
+// ExtendedLengthPath).
+inline std::wstring Extended(const wchar_t* path) {
+    const std::u16string text(reinterpret_cast<const char16_t*>(path));
+    const std::u16string extended = ExtendedLengthPath(text);
+    return std::wstring(reinterpret_cast<const wchar_t*>(extended.c_str()), extended.size());
+}
+
+// The steps in use (SetFileSteps), every member set.
+const FileSteps& CurrentFileSteps();
+
+// True for the errors of a file that another program holds open without
+// delete sharing: a sharing or lock violation, or, as the target of a
+// replacing rename, access denied.
+inline bool IsHeldByAnother(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+// Runs `operation` (answering a BOOL with GetLastError set on failure) up to
+// kSharingTries times while it fails because another program may hold the
+// file, waiting kSharingRetryMilliseconds between tries. The last answer
+// comes back, with its error. (A file that is denied for good costs the
+// waits once before it is left to the next restart.)
+template <typename Operation>
+bool RetryWhileShared(Operation operation) {
+    for (int attempt = 1;; ++attempt) {
+        if (operation()) return true;
+        const DWORD error = GetLastError();
+        if (!IsHeldByAnother(error) || attempt >= kSharingTries) {
+            SetLastError(error);
+            return false;
+        }
+        CurrentFileSteps().waitBeforeRetry(kSharingRetryMilliseconds);
+    }
 }
 
 }  // namespace fileutil

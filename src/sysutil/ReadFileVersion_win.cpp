@@ -6,12 +6,32 @@
 
 #include "pe/PeImage.h"
 #include "pe/PeResourceTree.h"
+#include "platform/SystemLibrary.h"
 #include "sysutil/FileUtils.h"
 #include "sysutil/FileUtilsCommon_win.h"
 
 using namespace fileutil;
 
 namespace {
+
+// The version functions, from the system's version.dll (loaded on first
+// use, from the system directory only).
+struct VersionFunctions {
+    decltype(&GetFileVersionInfoSizeW) getSize;
+    decltype(&GetFileVersionInfoW) getInfo;
+    decltype(&VerQueryValueW) query;
+
+    bool Present() const { return getSize != nullptr && getInfo != nullptr && query != nullptr; }
+};
+
+const VersionFunctions& Version() {
+    static const VersionFunctions functions = {
+        SystemFunction<decltype(&GetFileVersionInfoSizeW)>(L"version.dll", "GetFileVersionInfoSizeW"),
+        SystemFunction<decltype(&GetFileVersionInfoW)>(L"version.dll", "GetFileVersionInfoW"),
+        SystemFunction<decltype(&VerQueryValueW)>(L"version.dll", "VerQueryValueW"),
+    };
+    return functions;
+}
 
 // A version block that lacks what was asked for may fail without an error
 // code; it still is no version.
@@ -27,11 +47,15 @@ namespace {
 // The FileVersion text of the first translation of a version block as
 // GetFileVersionInfoW gives it.
 ResultCode VersionFromBlock(const void* block, FileVersion& version) {
+    const VersionFunctions& api = Version();
+    if (!api.Present()) {
+        return ERROR_PROC_NOT_FOUND;
+    }
     WORD language = 0x0409;
     WORD codePage = 0x04B0;
     void* translation = nullptr;
     UINT translationSize = 0;
-    if (VerQueryValueW(block, L"\\VarFileInfo\\Translation", &translation, &translationSize) &&
+    if (api.query(block, L"\\VarFileInfo\\Translation", &translation, &translationSize) &&
         translation != nullptr && translationSize >= 4) {
         const WORD* words = static_cast<const WORD*>(translation);
         language = words[0];
@@ -45,7 +69,7 @@ ResultCode VersionFromBlock(const void* block, FileVersion& version) {
     query[255] = L'\0';
     void* text = nullptr;
     UINT textLength = 0;
-    if (!VerQueryValueW(block, query, &text, &textLength) || text == nullptr ||
+    if (!api.query(block, query, &text, &textLength) || text == nullptr ||
         textLength == 0 || static_cast<const wchar_t*>(text)[0] == L'\0') {
         return VersionDataError();
     }
@@ -70,13 +94,17 @@ ResultCode ReadFileVersion(const char16_t* path, FileVersion& version) {
     if (IsEmpty(path)) {
         return ERR_INVALID_PARAMETER;
     }
+    const VersionFunctions& api = Version();
+    if (!api.Present()) {
+        return ERROR_PROC_NOT_FOUND;
+    }
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(Wide(path), &ignored);
+    const DWORD size = api.getSize(Wide(path), &ignored);
     if (size == 0) {
         return VersionDataError();
     }
     std::vector<unsigned char> block(size);
-    if (!GetFileVersionInfoW(Wide(path), 0, size, block.data())) {
+    if (!api.getInfo(Wide(path), 0, size, block.data())) {
         return VersionDataError();
     }
     return VersionFromBlock(block.data(), version);

@@ -50,9 +50,14 @@ HRESULT CreateTask(ITaskScheduler* scheduler, const wchar_t* name, const wchar_t
     hr = scheduler->NewWorkItem(name, CLSID_CTask, IID_ITask, reinterpret_cast<IUnknown**>(task.Receive()));
     if (FAILED(hr)) return hr;
     {
-        ComPtr<IScheduledWorkItem> item;
-        hr = task->QueryInterface(IID_IScheduledWorkItem, item.ReceiveVoid());
-        if (FAILED(hr)) return hr;
+        // ITask derives from IScheduledWorkItem, so the task pointer itself
+        // serves when the object does not answer the query for the base
+        // interface (Wine's task object does not).
+        ComPtr<IScheduledWorkItem> answered;
+        IScheduledWorkItem* item = task.Get();
+        if (SUCCEEDED(task->QueryInterface(IID_IScheduledWorkItem, answered.ReceiveVoid())) && answered) {
+            item = answered.Get();
+        }
         DWORD flags = 0;
         item->GetFlags(&flags);
         item->SetFlags(flags | TASK_FLAG_RUN_ONLY_IF_LOGGED_ON);

@@ -95,10 +95,10 @@ TEST_F(ForgivenFailuresRun, ListGoesOnAfterTrustedSiteAndTaskFailures) {
     EXPECT_EQ(0u, controller.LastRunResult());
     EXPECT_EQ(std::vector<std::string>({
                   "AddTrustedSite 0x80004001",       // zone mappings are not implemented
-                  "SetAppTaskScheduler 0x80004002",  // Wine's task lacks IScheduledWorkItem
+                  "SetAppTaskScheduler 0x80004001",  // saved, but Wine has no SaveCompleted
                   "SetAppTaskScheduler 0x80070002",  // no such task to run
                   "SetAppTaskScheduler 0x80070002",  // nor to end
-                  "SetAppTaskScheduler 0x00000000",  // nothing to delete is no failure
+                  "SetAppTaskScheduler 0x00000000",  // the created task deleted
                   "DelTrustedSite 0x80004001",
                   "File 0x00000000",
                   "DelFile 0x00000000",

@@ -86,8 +86,10 @@ TEST(ManageScheduledTask, EachStepOfCreateThatFailsIsTheResult) {
         {"old task stays", &fakecom::TaskWorld::deleteAnswer, E_ACCESSDENIED, 0x80070005u, {"Delete Tool"}},
         {"new item", &fakecom::TaskWorld::newWorkItemAnswer, E_OUTOFMEMORY, 0x8007000Eu,
          {"Delete Tool", "NewWorkItem Tool"}},
-        {"work item", &fakecom::TaskWorld::queryWorkItemAnswer, E_NOINTERFACE, 0x80004002u,
-         {"Delete Tool", "NewWorkItem Tool"}},
+        // The task itself is the work item when the object does not answer
+        // for the base interface.
+        {"work item", &fakecom::TaskWorld::queryWorkItemAnswer, E_NOINTERFACE, 0,
+         {"Delete Tool", "NewWorkItem Tool", "SetTrigger", "Save (null) 1", "SaveCompleted (null)"}},
         {"trigger", &fakecom::TaskWorld::createTriggerAnswer, E_FAIL, 0x80004005u,
          {"Delete Tool", "NewWorkItem Tool"}},
         {"trigger record", &fakecom::TaskWorld::setTriggerAnswer, E_INVALIDARG, 0x80070057u,
@@ -387,7 +389,7 @@ std::wstring Parameters(ITask* task) {
     return value;
 }
 
-TEST(ScheduledTaskUnderWine, CreateEndsAtTheWorkItemQueryWithTheOldTaskGone) {
+TEST(ScheduledTaskUnderWine, CreateReplacesTheTaskWithItsTrigger) {
     WineTasks wine;
     ASSERT_TRUE(wine.Ready());
     // Wine saves such a task but does not implement SaveCompleted.
@@ -397,12 +399,39 @@ TEST(ScheduledTaskUnderWine, CreateEndsAtTheWorkItemQueryWithTheOldTaskGone) {
     EXPECT_EQ(L"/c old", Parameters(old.Get()));
     old.Reset();
 
-    // Wine's task object answers no query for IScheduledWorkItem, so Create
-    // stops there: the old task is deleted and the new one never saved.
-    EXPECT_EQ(static_cast<ResultCode>(E_NOINTERFACE),
+    // Wine's task object answers no query for IScheduledWorkItem; the task
+    // is still set up and saved, and what SaveCompleted answers is the result.
+    SYSTEMTIME before, after;
+    GetSystemTime(&before);
+    EXPECT_EQ(static_cast<ResultCode>(E_NOTIMPL),
               ManageScheduledTask(U(wine.name), u"C:\\windows\\system32\\cmd.exe", u"/c new", 20,
                                   TASK_COMMAND_CREATE, u"zs test"));
-    EXPECT_FALSE(wine.Open());
+    GetSystemTime(&after);
+
+    ComPtr<ITask> task = wine.Open();
+    ASSERT_TRUE(task);
+    EXPECT_EQ(L"/c new", Parameters(task.Get()));
+    LPWSTR app = nullptr;
+    ASSERT_EQ(S_OK, task->GetApplicationName(&app));
+    EXPECT_EQ(std::wstring(L"C:\\windows\\system32\\cmd.exe"), app);
+    CoTaskMemFree(app);
+
+    WORD triggers = 0;
+    ASSERT_EQ(S_OK, task->GetTriggerCount(&triggers));
+    ASSERT_EQ(1, triggers);
+    ComPtr<ITaskTrigger> trigger;
+    ASSERT_EQ(S_OK, task->GetTrigger(0, trigger.Receive()));
+    TASK_TRIGGER t = {};
+    t.cbTriggerSize = sizeof t;
+    ASSERT_EQ(S_OK, trigger->GetTrigger(&t));
+    EXPECT_EQ(TASK_TIME_TRIGGER_DAILY, t.TriggerType);
+    EXPECT_EQ(1, t.Type.Daily.DaysInterval);
+    const int begin = t.wBeginYear * 10000 + t.wBeginMonth * 100 + t.wBeginDay;
+    EXPECT_TRUE(begin == DateOf(before) || begin == DateOf(after)) << begin;
+    EXPECT_EQ(0, t.wStartHour);
+    EXPECT_EQ(1, t.wStartMinute);
+    EXPECT_EQ(1440u, t.MinutesDuration);
+    EXPECT_EQ(20u, t.MinutesInterval);
 }
 
 TEST(ScheduledTaskUnderWine, RunEndAndDeleteReachASavedTask) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <regex>
 #include <string>
@@ -328,6 +329,97 @@ TEST_F(ControllerTest, CleanupDeletesTheCopyOnlyWhenUninstalling) {
     EXPECT_EQ(2, Seams().selfDeletes);
 }
 
+// TMP and TEMP of this process, and so its temporary directory, for the
+// life of the owner.
+class TemporaryDirectoryScope {
+public:
+    explicit TemporaryDirectoryScope(const std::u16string& dir) {
+        for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+            wchar_t old[32768];
+            const DWORD length = GetEnvironmentVariableW(name, old, 32768);
+            saved_.push_back(length > 0 && length < 32768 ? std::wstring(old) : std::wstring());
+            SetEnvironmentVariableW(name, reinterpret_cast<const wchar_t*>(dir.c_str()));
+        }
+    }
+    ~TemporaryDirectoryScope() {
+        const wchar_t* names[] = {L"TMP", L"TEMP"};
+        for (size_t i = 0; i < 2; ++i) {
+            SetEnvironmentVariableW(names[i], saved_[i].empty() ? nullptr : saved_[i].c_str());
+        }
+    }
+
+private:
+    std::vector<std::wstring> saved_;
+};
+
+// Whatever temporary directory Windows allows: one named in characters the
+// ANSI code page cannot hold (Chinese on an English system) and one of
+// about 200 characters, below which the package's deepest path passes
+// MAX_PATH. The package is extracted there, the script loaded and resolved,
+// the install list copies a file from there, and the clean-up removes it.
+TEST_F(ControllerTest, InstallsFromAnyTemporaryDirectory) {
+    TempDir base;
+    const std::u16string root = U16(base.Path());
+    BOOL lossy = FALSE;
+    const wchar_t chinese[] = L"\u4e34\u65f6";  // "temporary"
+    char narrow[16] = {};
+    WideCharToMultiByte(CP_ACP, 0, chinese, -1, narrow, sizeof narrow, nullptr, &lossy);
+    if (!lossy) GTEST_SKIP() << "the ANSI code page holds Chinese here";
+
+    std::u16string longDir = root;
+    while (longDir.size() < 200) longDir += std::u16string(std::min<size_t>(60, 200 - longDir.size()), u'x') + u"\\";
+    struct Case {
+        const char* what;
+        std::u16string temp;
+    } cases[] = {
+        {"Chinese", root + u"\u4e34\u65f6\\"},
+        {"200 characters", longDir},
+    };
+    const std::string deep = "PackageFiles/" + std::string(90, 'd') + "/" + std::string(90, 'e') + "/deep.txt";
+    // The texts of a wizard, as a real script has them: the expanded text
+    // may grow to twice the script's length, and the long source root is
+    // used more than once.
+    std::string texts = "<CustomString>";
+    for (int i = 0; i < 8; ++i) {
+        texts += "<IDS_TEXT_" + std::to_string(i) + "><en_us>" + std::string(80, 't') + "</en_us></IDS_TEXT_" +
+                 std::to_string(i) + ">";
+    }
+    texts += "</CustomString>";
+    const std::string script = ScriptText(
+        ProductInfo(),
+        texts + "<ActionDescString><File><en_us>Copy $[src]</en_us></File></ActionDescString>"
+        "<Action name=\"Insall\"><File Src=\"$(srcroot)PackageFiles\\a.txt\" Dest=\"$(InstallDir)\\a.txt\"/>"
+        "</Action>");
+    const std::string package =
+        BuildPackage({{"PackageFiles/SetupScript.xml", script}, {"PackageFiles/a.txt", "alpha"}, {deep, "deep"}});
+    ASSERT_FALSE(package.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectoryScope temp(c.temp);
+        SetupController installer;
+        UseTestSeams(installer);
+        installer.SetRunMode(RUN_MODE_INSTALL);
+        ASSERT_EQ(1, installer.PrepareSetupFromData(reinterpret_cast<const uint8_t*>(package.data()),
+                                                    package.size(), kScriptPath, 0));
+        EncodedString dirText;
+        installer.GetPackageDir(dirText);
+        const std::u16string dir = dirText.WideString();
+        EXPECT_EQ(0u, dir.find(c.temp)) << U8(dir);
+        std::u16string deepPath = dir + U16(deep);
+        for (char16_t& ch : deepPath)
+            if (ch == u'/') ch = u'\\';
+        EXPECT_GT(deepPath.size(), 260u);
+        EXPECT_EQ("deep", Read(U8(u"\\\\?\\" + deepPath)));
+        EXPECT_EQ(U8(dir) + "App", Utf8(installer.Context().installDir));
+
+        EXPECT_EQ(1, installer.RunActionList(nullptr, nullptr));
+        EXPECT_EQ("alpha", Read(U8(dir) + "App\\a.txt"));
+
+        installer.Cleanup();
+        EXPECT_FALSE(Exists(U8(dir)));
+    }
+}
+
 TEST(ControllerInstance, ConcurrentFirstCallsMakeOneController) {
     std::atomic<SetupController*> seen[8];
     std::vector<std::thread> threads;
@@ -338,6 +430,8 @@ TEST(ControllerInstance, ConcurrentFirstCallsMakeOneController) {
     SetupController* first = SetupController::Instance();
     ASSERT_NE(nullptr, first);
     for (auto& slot : seen) EXPECT_EQ(first, slot.load());
+    // The last step of the entry: the controller destroyed explicitly.
+    SetupController::DestroyInstance();
 }
 
 }  // namespace
@@ -355,7 +449,10 @@ TEST(SelfDelete, TheRunningCopyIsGoneAfterItEnds) {
     TempDir dir;
     wchar_t self[MAX_PATH] = {};
     ASSERT_NE(0u, GetModuleFileNameW(nullptr, self, MAX_PATH));
-    const std::wstring copyPath = W(dir.Path()) + L"Uninstallation_0000ABCD.exe";
+    // A folder with a space: the deletion command quotes the path.
+    const std::wstring folder = W(dir.Path()) + L"Temp Folder\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring copyPath = folder + L"Uninstallation_0000ABCD.exe";
     ASSERT_TRUE(CopyFileW(self, copyPath.c_str(), FALSE));
 
     std::wstring command = L"\"" + copyPath + L"\" --gtest_filter=SelfDelete.*";

@@ -16,4 +16,11 @@ TEST(TemporaryNamesTest, NamesAndTheCut) {
     EXPECT_EQ(259u, PackageDirName(longDir, 1).size());
 }
 
+TEST(TemporaryNamesTest, SelfDeleteCommandQuotesBothPaths) {
+    EXPECT_EQ("\"C:\\Windows\\system32\\cmd.exe\" /c del "
+              "\"C:\\Users\\Ann Lee\\AppData\\Local\\Temp\\Uninstallation_00001234.exe\"",
+              U8(SelfDeleteCommandLine(u"C:\\Windows\\system32\\cmd.exe",
+                                       u"C:\\Users\\Ann Lee\\AppData\\Local\\Temp\\Uninstallation_00001234.exe")));
+}
+
 }  // namespace

@@ -188,14 +188,14 @@ TEST_P(FilePutTest, RunningExecutableIsEndedBeforeItIsReplaced) {
     EXPECT_EQ("new build", ReadText(target));
 }
 
-// A target held open without sharing can be neither deleted, moved aside
-// nor renamed: the new file waits under the discard name and takes the
-// target's place at the next restart.
+// A target held open without sharing can be neither replaced nor renamed:
+// it stays as it is, and the new file, complete under "<target>_New_<n>",
+// takes its place at the next restart.
 TEST_P(FilePutTest, LockedTargetIsReplacedAtTheNextRestart) {
     const std::wstring source = TextFile(L"source.dll", "new");
     const std::wstring target = TextFile(L"locked.dll", "old");
-    TextFile(L"locked.dll_Discard_1", "an earlier discard");
-    const std::wstring discard = target + L"_Discard_2";
+    TextFile(L"locked.dll_New_1", "an earlier update");
+    const std::wstring staged = target + L"_New_2";
     {
         UniqueHandle lock(CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                       nullptr));
@@ -203,28 +203,113 @@ TEST_P(FilePutTest, LockedTargetIsReplacedAtTheNextRestart) {
         ASSERT_EQ(0u, Put(source, target, false));
     }
     EXPECT_EQ("old", ReadText(target));
-    EXPECT_EQ("new", ReadText(discard));
+    EXPECT_EQ("new", ReadText(staged));
+    EXPECT_FALSE(Exists(target + L"_Discard_1"));
 
-    // Recorded in this order: the target parked, the parked file deleted,
-    // the target deleted, the new file moved onto the target name.
+    // One operation: the new file moved onto the target's name.
     const std::vector<PendingOperation> ops = PendingOperationsUnder(dir_);
-    ASSERT_EQ(3u, ops.size());
-    EXPECT_EQ(target, ops[0].from);
-    const std::wstring parked = ops[0].to;
-    EXPECT_NE(std::wstring::npos, parked.find(L"\\_@")) << U8(U(parked));
-    EXPECT_EQ(target, ops[1].from);
-    EXPECT_EQ(L"", ops[1].to);
-    EXPECT_EQ(discard, ops[2].from);
-    EXPECT_EQ(target, ops[2].to);
-    bool parkedDeletion = false;
-    for (const PendingOperation& op : PendingOperations())
-        parkedDeletion = parkedDeletion || (op.from == parked && op.to.empty());
-    EXPECT_TRUE(parkedDeletion);
+    ASSERT_EQ(1u, ops.size());
+    EXPECT_EQ(staged, ops[0].from);
+    EXPECT_EQ(target, ops[0].to);
 
     ASSERT_TRUE(SimulateRestart());
     EXPECT_EQ("new", ReadText(target));
-    EXPECT_FALSE(Exists(discard));
-    EXPECT_FALSE(Exists(parked));
+    EXPECT_FALSE(Exists(staged));
+    EXPECT_TRUE(PendingOperationsUnder(dir_).empty());
+}
+
+// File steps of a test, put back when the owner goes.
+class StepsScope {
+public:
+    explicit StepsScope(const FileSteps& steps) : previous_(SetFileSteps(steps)) {}
+    ~StepsScope() { SetFileSteps(previous_); }
+
+private:
+    FileSteps previous_;
+};
+
+ResultCode DiskFullCopy(const char16_t*, const char16_t*, bool) { return ERROR_DISK_FULL; }
+
+// A copy that fails is the result, and whatever the target was (missing,
+// free, held open, running) it stays as it was: nothing is renamed,
+// nothing is left for the next restart.
+TEST_F(FileCopyTest, FailedCopyKeepsTheOldFile) {
+    const std::wstring source = TextFile(L"source.bin", "new");
+    StepsScope steps({DiskFullCopy, nullptr});
+
+    const std::wstring missing = dir_ + L"missing.bin";
+    EXPECT_EQ(static_cast<ResultCode>(ERROR_DISK_FULL), CopyFileReplacing(U(source), U(missing), false));
+    EXPECT_FALSE(Exists(missing));
+
+    const std::wstring target = TextFile(L"target.bin", "old");
+    EXPECT_EQ(static_cast<ResultCode>(ERROR_DISK_FULL), CopyFileReplacing(U(source), U(target), false));
+    EXPECT_EQ("old", ReadText(target));
+
+    const std::wstring locked = TextFile(L"locked.bin", "old");
+    {
+        UniqueHandle lock(CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                      nullptr));
+        ASSERT_TRUE(lock);
+        EXPECT_EQ(static_cast<ResultCode>(ERROR_DISK_FULL), CopyFileReplacing(U(source), U(locked), false));
+    }
+    EXPECT_EQ("old", ReadText(locked));
+
+    const std::wstring tool = dir_ + L"Tool.exe";
+    ASSERT_TRUE(CopyFileW(BuiltFile(L"zs_proc_helper.exe").c_str(), tool.c_str(), FALSE));
+    Helper running;
+    ASSERT_TRUE(running.Start(tool, L"sleep 60000"));
+    EXPECT_EQ(static_cast<ResultCode>(ERROR_DISK_FULL), CopyFileReplacing(U(source), U(tool), false));
+    EXPECT_FALSE(running.WaitEnded(0));
+
+    for (const std::wstring& path : {target, locked, tool}) {
+        EXPECT_FALSE(Exists(path + L"_New_1")) << U8(U(path));
+        EXPECT_FALSE(Exists(path + L"_Discard_1")) << U8(U(path));
+    }
+    EXPECT_TRUE(PendingOperationsUnder(dir_).empty());
+}
+
+// What the tests of the sharing retry hold: a file opened without sharing,
+// let go at the first wait between two tries.
+UniqueHandle g_holder;
+int g_waits = 0;
+void ReleaseAtFirstWait(uint32_t milliseconds) {
+    EXPECT_EQ(kSharingRetryMilliseconds, milliseconds);
+    if (++g_waits == 1) g_holder.Reset();
+}
+
+// A program that holds a file for a moment (a virus scanner looking at a
+// fresh file) and lets it go within the tries leaves nothing for the next
+// restart, whether the file is replaced or deleted.
+TEST_F(FileCopyTest, SharingViolationReleasedWithinTheTriesNeedsNoRestart) {
+    const std::wstring source = TextFile(L"source.bin", "new");
+    StepsScope steps({nullptr, ReleaseAtFirstWait});
+    struct Case {
+        const char* what;
+        ResultCode (*operation)(const std::wstring& source, const std::wstring& target);
+        const char* after;  // the target's text afterwards; null: deleted
+    } cases[] = {
+        {"replace",
+         [](const std::wstring& from, const std::wstring& to) { return CopyFileReplacing(U(from), U(to), false); },
+         "new"},
+        {"delete", [](const std::wstring&, const std::wstring& to) { return DeleteFileOrDefer(U(to)); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring target = TextFile(std::wstring(L"held-") + (c.after ? L"r" : L"d") + L".bin", "old");
+        g_holder.Reset(CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(g_holder);
+        g_waits = 0;
+        EXPECT_EQ(0u, c.operation(source, target));
+        EXPECT_EQ(1, g_waits);
+        EXPECT_FALSE(g_holder);
+        if (c.after) {
+            EXPECT_EQ(c.after, ReadText(target));
+        } else {
+            EXPECT_FALSE(Exists(target));
+        }
+        EXPECT_FALSE(Exists(target + L"_New_1"));
+        EXPECT_FALSE(Exists(target + L"_Discard_1"));
+    }
     EXPECT_TRUE(PendingOperationsUnder(dir_).empty());
 }
 

@@ -1,0 +1,36 @@
+// The replaceable steps of the file utilities: the system's, unless a test
+// put its own in place.
+#include <windows.h>
+
+#include "sysutil/FileUtils.h"
+#include "sysutil/FileUtilsCommon_win.h"
+
+namespace {
+
+ResultCode SystemCopyFile(const char16_t* source, const char16_t* target, bool failIfExists) {
+    if (!CopyFileW(fileutil::Extended(fileutil::Wide(source)).c_str(),
+                   fileutil::Extended(fileutil::Wide(target)).c_str(),
+                   failIfExists ? TRUE : FALSE)) {
+        return fileutil::LastError();
+    }
+    return RESULT_OK;
+}
+
+void SystemWait(uint32_t milliseconds) { Sleep(milliseconds); }
+
+FileSteps g_steps = {SystemCopyFile, SystemWait};
+
+}  // namespace
+
+FileSteps SetFileSteps(const FileSteps& steps) {
+    const FileSteps previous = g_steps;
+    g_steps.copyFile = steps.copyFile ? steps.copyFile : SystemCopyFile;
+    g_steps.waitBeforeRetry = steps.waitBeforeRetry ? steps.waitBeforeRetry : SystemWait;
+    return previous;
+}
+
+namespace fileutil {
+
+const FileSteps& CurrentFileSteps() { return g_steps; }
+
+}  // namespace fileutil
