@@ -169,12 +169,13 @@ if(ZS_WINDOWS AND TARGET sysutil_tests)
   endforeach()
 endif()
 
-# Stubs for the tests of `zpack build`: small Windows programs that carry
-# the kinds of resources an installer stub has. The native build (where the
-# packer runs) cross-compiles them with the MinGW-w64 tools: a 32-bit one
-# whose resource section is followed by relocations, a 32-bit one whose
-# resource section is the last, and an unstripped 64-bit one.
-if(NOT ZS_WINDOWS AND TARGET package_tests)
+# Stubs for the tests of `zpack build` and of the installer writer in
+# tests/pe: small Windows programs that carry the kinds of resources an
+# installer stub has. The native build (where the packer runs)
+# cross-compiles them with the MinGW-w64 tools: a 32-bit one whose resource
+# section is followed by relocations, a 32-bit one whose resource section is
+# the last, and an unstripped 64-bit one.
+if(NOT ZS_WINDOWS AND (TARGET package_tests OR TARGET pe_tests))
   find_program(ZS_MINGW32_GCC i686-w64-mingw32-gcc-posix)
   find_program(ZS_MINGW32_WINDRES i686-w64-mingw32-windres)
   find_program(ZS_MINGW64_GCC x86_64-w64-mingw32-gcc-posix)
@@ -196,9 +197,13 @@ if(NOT ZS_WINDOWS AND TARGET package_tests)
       DEPENDS ${zs_stub_src}/StubMain.c ${zs_stub_src}/Stub.rc ${zs_stub_src}/Stub.manifest ${zs_stub_src}/Stub.ico
       VERBATIM)
     add_custom_target(zs_test_stubs DEPENDS ${zs_stubs})
-    add_dependencies(package_tests zs_test_stubs)
+    foreach(zs_stub_user package_tests pe_tests)
+      if(TARGET ${zs_stub_user})
+        add_dependencies(${zs_stub_user} zs_test_stubs)
+      endif()
+    endforeach()
   endif()
-  if(TARGET zpack)
+  if(TARGET package_tests AND TARGET zpack)
     add_dependencies(package_tests zpack)
   endif()
 endif()

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <new>
 
-#include "actions/RefObject.h"
+#include "RefObject.h"
 #include "actions/SetupAction.h"
 
 class ScriptNode;

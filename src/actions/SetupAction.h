@@ -43,8 +43,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "RefObject.h"
 #include "ResultCode.h"
-#include "actions/RefObject.h"
 #include "text/EncodedString.h"
 
 class ScriptNode;

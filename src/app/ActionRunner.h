@@ -1,14 +1,21 @@
 #pragma once
-// The progress record and the callback through which a run of the main
-// action list reports each action before and after it executes. The runs
-// themselves are operations of SetupController (RunActionList,
-// RunFinishList, RequestStop, IsAdministrator).
+// ActionRunner: runs one of the script's action lists, the main list of a
+// run mode with a progress callback or its finish list without one, over the
+// script, the action factory and the context it is given. Also the progress
+// record and the callback through which the main list reports each action
+// before and after it executes. SetupController owns what the runner works
+// on and makes one runner per run (RunActionList, RunFinishList).
+#include <atomic>
 #include <cstdint>
 
 #include "ResultCode.h"
-#include "actions/RefObject.h"
+#include "RefObject.h"
 #include "appcore/PropertyBag.h"
+#include "app/SetupContext.h"
 #include "text/EncodedString.h"
+
+class ActionFactory;
+class SetupScript;
 
 // One record per run of the main list, owned by the runner and lent to the
 // callback.
@@ -43,3 +50,37 @@ typedef int (*ProgressCallback)(ActionProgress* progress, PropertyBag* bag);
 
 // Tag under which the wizard stores its own address in the run's bag.
 constexpr uint16_t PROPERTY_TAG_DIALOG = 20;
+
+// Runs action lists; lends everything it works on from its owner, which
+// keeps them alive for the runner's life. One thread at a time.
+class ActionRunner {
+public:
+    // `factory` may be null (a run then fails with ERR_OUT_OF_MEMORY);
+    // `stopRequested` non-zero asks the run to stop before its next action.
+    ActionRunner(SetupScript& script, ActionFactory* factory, SetupContext& context,
+                 const std::atomic<int32_t>& stopRequested);
+
+    // Runs the main list of the context's run mode ("Insall", "Uninstall")
+    // with `callback` (may be null); `bag` is handed to it unchanged. The
+    // callback's answer after each Execute decides: continue (a failure is
+    // forgiven), abort (ERR_CANCELLED) or repeat the action. An unknown
+    // element ends the run with ERR_NOT_FOUND after one callback. A stop
+    // request ends the run with 0 before the next action. Returns
+    // ERR_NOT_FOUND when the mode has no list or the script no
+    // descriptions, else the result of the last step.
+    ResultCode RunMainList(ProgressCallback callback, PropertyBag* bag);
+
+    // Runs the finish list of the run mode ("Install Finish",
+    // "Uninstall Finish") without callbacks; the first failing action ends
+    // it, unknown elements are skipped. ERR_NOT_FOUND when there is no such
+    // list.
+    ResultCode RunFinishList();
+
+private:
+    bool StopRequested() const { return stopRequested_.load(std::memory_order_relaxed) != 0; }
+
+    SetupScript& script_;
+    ActionFactory* factory_;
+    SetupContext& context_;
+    const std::atomic<int32_t>& stopRequested_;
+};

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "app/ExitCode.h"
+#include "appcore/ExitCode.h"
 
 class SetupApp {
 public:

@@ -4,20 +4,10 @@
 // while it prepares the setup; the actions of this system do not read it.
 #include <cstdint>
 
-#include "actions/RefObject.h"
+#include "RefObject.h"
+#include "appcore/RunMode.h"
 #include "sysutil/FileVersion.h"
 #include "text/EncodedString.h"
-
-// What this start of the program does, chosen from the command line or
-// the program's file name.
-enum RunMode : int32_t {
-    RUN_MODE_UNSET = -1,       // the command line has not been read yet
-    RUN_MODE_INSTALL = 0,      // install the product
-    RUN_MODE_REPAIR = 1,       // "/REPAIR"
-    RUN_MODE_UPGRADE = 2,      // "/UPGRADE"
-    RUN_MODE_UNINSTALLER = 3,  // started as the installed uninstaller: relaunch from a copy
-    RUN_MODE_UNINSTALL = 4,    // "/UNINSTALL": remove the product
-};
 
 class SetupContext : public RefObject {
 public:

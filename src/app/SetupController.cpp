@@ -1,10 +1,14 @@
-// The controller's singleton, its life and its small accessors.
+// The controller's singleton, its life, its small accessors and the runs of
+// the action lists (handed to an ActionRunner).
 #include "app/SetupController.h"
 
 #include <new>
 
 #include "actions/ActionFactory.h"
+#include "app/PendingRestart.h"
+#include "app/UninstallerCopy.h"
 #include "runtime/Runtime.h"
+#include "sysutil/AdminToken.h"
 
 namespace {
 
@@ -29,6 +33,28 @@ struct ControllerHolder {
         SetupController* controller = pointer.exchange(nullptr);
         if (owns) delete controller;
     }
+};
+
+// Counts a run as in progress for as long as it lives.
+// Also notes whether the run left file operations for the next restart.
+class RunningScope {
+public:
+    RunningScope(std::atomic<int32_t>& counter, std::atomic<bool>& restartNeeded)
+        : counter_(counter), restartNeeded_(restartNeeded), pendingBefore_(0) {
+        ++counter_;
+        pendingBefore_ = PendingRestartOperationsSize();
+    }
+    ~RunningScope() {
+        if (PendingRestartOperationsSize() > pendingBefore_) restartNeeded_ = true;
+        --counter_;
+    }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+    std::atomic<int32_t>& counter_;
+    std::atomic<bool>& restartNeeded_;
+    uint32_t pendingBefore_;
 };
 
 CreationLock g_creationLock;
@@ -93,4 +119,52 @@ int SetupController::GetPackageDir(EncodedString& out) const {
 
 void SetupController::RequestStop() {
     stopRequested.store(1, std::memory_order_relaxed);
+}
+
+void SetupController::ShowNoAdminBox() {
+    EncodedString caption;
+    caption.AssignWide(u"Tips");
+    EncodedString text;
+    text.AssignWide(u"The program need administrator privileges for running!");
+    script.GetString("ProductName", caption);
+    script.GetString("IDS_NEED_ADMIN", text);
+    const wchar_t* wideText = reinterpret_cast<const wchar_t*>(text.Wide());
+    const wchar_t* wideCaption = reinterpret_cast<const wchar_t*>(caption.Wide());
+    if (seams.messageBox) {
+        seams.messageBox(nullptr, wideText, wideCaption, MB_ICONERROR);
+    } else {
+        MessageBoxW(nullptr, wideText, wideCaption, MB_ICONERROR);
+    }
+}
+
+int SetupController::RunActionList(ProgressCallback callback, PropertyBag* bag) {
+    RunningScope running(runningLists, restartNeeded);
+    const int admin = seams.isAdministrator ? seams.isAdministrator() : IsAdministrator();
+    if (!admin) {
+        ShowNoAdminBox();
+        lastRunResult = ERR_FAILED;
+        return 0;
+    }
+    ActionRunner runner(script, factory, context, stopRequested);
+    const ResultCode rc = runner.RunMainList(callback, bag);
+    lastRunResult = rc;
+    return rc == RESULT_OK ? 1 : 0;
+}
+
+int SetupController::RunFinishList() {
+    RunningScope running(runningLists, restartNeeded);
+    ActionRunner runner(script, factory, context, stopRequested);
+    return runner.RunFinishList() == RESULT_OK ? 1 : 0;
+}
+
+int SetupController::IsAdministrator() {
+    return ::IsAdministrator() ? 1 : 0;
+}
+
+int SetupController::RelaunchUninstaller() {
+    return ::RelaunchUninstaller(IsSilent() != 0, seams.drawNumber);
+}
+
+int SetupController::SelfDelete() {
+    return ::SelfDelete();
 }

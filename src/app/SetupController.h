@@ -20,7 +20,9 @@
 #include "app/ActionRunner.h"
 #include "app/SetupContext.h"
 #include "appcore/ActionLists.h"
+#include "appcore/InstalledVersion.h"
 #include "appcore/PropertyBag.h"
+#include "appcore/TemporaryNames.h"
 #include "script/SetupScript.h"
 #include "text/EncodedString.h"
 
@@ -56,12 +58,12 @@ public:
     SetupController(const SetupController&) = delete;
     SetupController& operator=(const SetupController&) = delete;
 
-    // ---- command line (implemented with the entry, in src/app/CommandLine.cpp)
+    // ---- command line
     // Reads the switches and the file-name rule into runMode and silent;
     // `skipDialog` gets 1 when the program relaunched its uninstaller copy.
     int HandleCmdLine(int* skipDialog);
     // Copies the executable to a free "Uninstallation_%08X.exe" and starts it
-    // with "/UNINSTALL" (and " /S" when silent).
+    // with "/UNINSTALL" (and " /S" when silent); see UninstallerCopy.
     int RelaunchUninstaller();
 
     // ---- preparation
@@ -102,7 +104,8 @@ public:
     // pass at process end deletes it if the run has ended by then.
     void Cleanup();
     // Has the command interpreter delete the running executable (and
-    // schedules its deletion at the next restart). 1 when started.
+    // schedules its deletion at the next restart). 1 when started; see
+    // UninstallerCopy.
     int SelfDelete();
 
     // ---- running the action lists
@@ -119,7 +122,7 @@ public:
     // Asks the running list to stop before its next action; never reset.
     void RequestStop();
     // Non-zero when the calling thread's token is in the Administrators
-    // group.
+    // group (the check of sysutil/AdminToken).
     int IsAdministrator();
 
     // ---- state for the entry and the wizard
@@ -173,10 +176,3 @@ private:
 // number is taken).
 ResultCode CreateFreshPackageDir(const std::u16string& tempDir, uint32_t (*draw)(),
                                  std::u16string& created);
-
-// Creates an empty file "<tempDir>Uninstallation_%08X.exe" that did not
-// exist before, drawing again while the name is taken, so that the caller
-// copies the uninstaller onto a name no other installer holds. Returns 0 or
-// the system's error.
-ResultCode ReserveUninstallerCopyName(const std::u16string& tempDir, uint32_t (*draw)(),
-                                      std::u16string& reserved);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "app/TempNames.h"
 #include "package/PackageReader.h"
 #include "package/PackageResource.h"
 #include "sysutil/DirectoryUtils.h"
@@ -17,36 +18,10 @@ const wchar_t* W(const std::u16string& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
-uint32_t RandomNumber() {
-    return static_cast<uint32_t>(std::rand());
-}
-
-// rand() gives at most 32768 numbers; twice as many draws without a free
-// name means the directory is full of our names (or something else is
-// wrong), and the caller should give up rather than spin.
-constexpr uint32_t kMaxDraws = 65536;
-
-bool TempDirectory(std::u16string& out) {
-    wchar_t buffer[MAX_PATH] = {};
-    DWORD length = GetTempPathW(MAX_PATH, buffer);
-    if (length == 0 || length >= MAX_PATH) return false;
-    out.assign(reinterpret_cast<const char16_t*>(buffer), length);
-    return true;
-}
-
-// Whether a creation failed because the name is taken: the system says so,
-// or (a file name that is a directory answers access denied) something of
-// that name exists.
-bool IsNameTaken(DWORD error, const std::u16string& name) {
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return true;
-    return GetFileAttributesW(W(name)) != INVALID_FILE_ATTRIBUTES;
-}
-
 }  // namespace
 
 ResultCode CreateFreshPackageDir(const std::u16string& tempDir, uint32_t (*draw)(),
                                  std::u16string& created) {
-    if (!draw) draw = RandomNumber;
     // The temporary directory itself, with any missing parent; passed as a
     // directory (trailing backslash) so that a dot in it does not matter.
     std::u16string parent = tempDir;
@@ -57,31 +32,10 @@ ResultCode CreateFreshPackageDir(const std::u16string& tempDir, uint32_t (*draw)
     // Two installers started in the same second draw the same numbers. The
     // directory is created here, not only named, so that a directory that
     // exists already (another installer's) is never taken over.
-    for (uint32_t attempt = 0; attempt < kMaxDraws; ++attempt) {
-        std::u16string name = PackageDirName(parent, draw());
+    for (uint32_t attempt = 0; attempt < MAX_NAME_DRAWS; ++attempt) {
+        std::u16string name = PackageDirName(parent, DrawNameNumber(draw));
         if (CreateDirectoryW(W(name), nullptr)) {
             created = name;
-            return RESULT_OK;
-        }
-        DWORD error = GetLastError();
-        if (!IsNameTaken(error, name)) return error != 0 ? error : ERR_FAILED;
-    }
-    return ERR_FAILED;
-}
-
-ResultCode ReserveUninstallerCopyName(const std::u16string& tempDir, uint32_t (*draw)(),
-                                      std::u16string& reserved) {
-    if (!draw) draw = RandomNumber;
-    std::u16string parent = tempDir;
-    if (parent.empty() || parent.back() != u'\\') parent.push_back(u'\\');
-    for (uint32_t attempt = 0; attempt < kMaxDraws; ++attempt) {
-        std::u16string name = UninstallerCopyName(parent, draw());
-        // CREATE_NEW fails for a name that is taken, file or directory.
-        HANDLE file = CreateFileW(W(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            reserved = name;
             return RESULT_OK;
         }
         DWORD error = GetLastError();
@@ -98,7 +52,7 @@ int SetupController::EnsurePackageDir() {
     }
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     std::u16string tempDir;
-    if (!TempDirectory(tempDir)) return 0;
+    if (!TemporaryDirectory(tempDir)) return 0;
     std::u16string created;
     if (CreateFreshPackageDir(tempDir, seams.drawNumber, created) != RESULT_OK) return 0;
     context.packageDir.AssignWide(created);

@@ -1,19 +1,14 @@
 #include "app/SetupDialog.h"
 
 #include "app/SetupController.h"
-#include "app/SetupDialogLogic.h"
+#include "appcore/SetupDialogLogic.h"
 #include "app/WorkerThread.h"
-#include "appcore/PropertyBag.h"
 #include "res/SetupResources.h"
 #include "text/EncodedString.h"
 
-std::atomic<int32_t> g_stopRequested{0};
 std::atomic<int32_t> g_runState{RUN_STATE_IDLE};
 
 namespace {
-
-// Room for the wizard's own record and whatever a caller adds.
-constexpr uint32_t kBagCapacity = 2048;
 
 const wchar_t* W(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
@@ -51,6 +46,18 @@ SetupController* SetupDialog::Controller() const {
 void SetupDialog::Run() {
     RunModal(nullptr);
     WaitForWorker(worker_.Get());
+    // A worker that ended after the window was gone could not report: its
+    // exit code tells the same.
+    DWORD code = 0;
+    if (worker_.IsValid() && !runEnded_ && !runStopped_ &&
+        GetExitCodeThread(worker_.Get(), &code) && code != STILL_ACTIVE) {
+        if (code == static_cast<DWORD>(-1)) {
+            runStopped_ = true;
+        } else {
+            runEnded_ = true;
+            runOk_ = code == 1;
+        }
+    }
 }
 
 SetupOutcome SetupDialog::Outcome() const {
@@ -89,7 +96,10 @@ void SetupDialog::EndCancelled(SetupEnd reason) {
 }
 
 bool SetupDialog::StartWorker() {
-    worker_ = StartWorkerThread(&SetupDialog::InstallWorker, this);
+    task_.controller = Controller();
+    task_.dialog = this;
+    task_.window = Handle();
+    worker_ = StartWorkerThread(&RunSetupWorker, &task_);
     return worker_.IsValid();
 }
 
@@ -205,6 +215,14 @@ bool SetupDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR&
     case WM_QUERYDRAGICON:
         result = reinterpret_cast<INT_PTR>(OnQueryDragIcon());
         return true;
+    case WM_SETUP_PROGRESS:
+        OnProgress(wParam);
+        result = TRUE;
+        return true;
+    case WM_SETUP_RUN_ENDED:
+        OnRunEnded(wParam != 0, lParam != 0);
+        result = TRUE;
+        return true;
     default:
         return false;
     }
@@ -257,8 +275,8 @@ void SetupDialog::OnCancelClicked() {
 
 void SetupDialog::OnCloseCommand() {
     if (g_runState == RUN_STATE_RUNNING) {
-        // Like Cancel: the worker stops after the current action and then
-        // closes the wizard.
+        // Like Cancel: the run stops after the current action, and the
+        // worker's message of its end closes the wizard.
         Controller()->RequestStop();
         g_stopRequested = 1;
         return;
@@ -275,57 +293,34 @@ void SetupDialog::OnFinishClicked() {
     EndCancelled(SetupEnd::RunEnded);
 }
 
-unsigned SetupDialog::InstallWorker(void* parameter) {
-    SetupDialog* dialog = static_cast<SetupDialog*>(parameter);
-    SetupController* controller = dialog->Controller();
-    HWND hwnd = dialog->Handle();
-
-    PropertyBag bag(kBagCapacity);
-    bag.SetPointer(PROPERTY_TAG_DIALOG, dialog);
-    int ok = controller->RunActionList(&SetupDialog::OnActionProgress, &bag);
-
-    if (g_stopRequested == 1) {
-        dialog->runStopped_ = true;
-        PostMessageW(hwnd, WM_QUIT, 0, 0);
-        return static_cast<unsigned>(-1);
-    }
-    dialog->runEnded_ = true;
-    dialog->runOk_ = ok != 0;
-
-    const bool installLook = IsInstallLook(controller);
-    ShowItem(hwnd, installLook ? IDC_INSTALL_BUTTON : IDC_UNINSTALL_BUTTON, false);
-    ShowItem(hwnd, IDC_CANCEL_BUTTON, false);
-    ShowItem(hwnd, IDC_FINISH_BUTTON, true);
-    const char* resultKey = installLook ? (ok ? "IDS_INSTALL_OK" : "IDS_INSTALL_FAILED")
-                                        : (ok ? "IDS_UNINSTALL_OK" : "IDS_UNINSTALL_FAILED");
-    std::wstring text;
-    dialog->LookUp(resultKey, text);
-    SetDlgItemTextW(hwnd, IDC_MESSAGE_TEXT, text.c_str());
-
-    if (controller->IsSilent()) {
-        controller->RunFinishList();
-        controller->Cleanup();
-        PostMessageW(hwnd, WM_QUIT, 0, 0);
-    } else if (g_stopRequested == 1) {
-        // Cancel (or the close box) came after the last action but before
-        // the result page replaced the Cancel button: close as asked.
-        PostMessageW(hwnd, WM_QUIT, 0, 0);
-    }
-    g_runState = RUN_STATE_FINISHED;
-    return static_cast<unsigned>(ok);
+void SetupDialog::OnProgress(WPARAM position) {
+    progress_.Show(true);
+    progress_.SetPos(static_cast<int>(position));
 }
 
-int SetupDialog::OnActionProgress(ActionProgress* progress, PropertyBag* bag) {
-    if (g_stopRequested == 1) return PROGRESS_ANSWER_ABORT;
-    SetupDialog* dialog =
-        bag ? static_cast<SetupDialog*>(bag->GetPointer(PROPERTY_TAG_DIALOG)) : nullptr;
-    if (dialog == nullptr) {
-        MessageBoxW(nullptr, L"Ptr is NULL", W(progress->name.Wide()), MB_ICONERROR);
-        return PROGRESS_ANSWER_CONTINUE;
+void SetupDialog::OnRunEnded(bool ok, bool stopped) {
+    if (stopped) {
+        runStopped_ = true;
+        DialogBase::EndDialog(IDCANCEL);
+        return;
     }
-    dialog->progress_.Show(true);
-    dialog->progress_.SetPos(static_cast<int>(ProgressPosition(progress->done, progress->total)));
-    return ProgressAnswer(progress->name.Ansi(), progress->result);
+    runEnded_ = true;
+    runOk_ = ok;
+
+    SetupController* controller = Controller();
+    const bool installLook = IsInstallLook(controller);
+    ShowItem(Handle(), installLook ? IDC_INSTALL_BUTTON : IDC_UNINSTALL_BUTTON, false);
+    ShowItem(Handle(), IDC_CANCEL_BUTTON, false);
+    ShowItem(Handle(), IDC_FINISH_BUTTON, true);
+    const char* resultKey = installLook ? (ok ? "IDS_INSTALL_OK" : "IDS_INSTALL_FAILED")
+                                        : (ok ? "IDS_UNINSTALL_OK" : "IDS_UNINSTALL_FAILED");
+    SetItemText(IDC_MESSAGE_TEXT, resultKey);
+
+    // A silent run has finished and cleaned up on the worker already. Cancel
+    // (or the close box) that came after the last action but before the
+    // result page replaced the Cancel button closes the wizard as asked.
+    if (controller->IsSilent() || g_stopRequested == 1) DialogBase::EndDialog(IDCANCEL);
+    g_runState = RUN_STATE_FINISHED;
 }
 
 void SetupDialog::OnPaint() {

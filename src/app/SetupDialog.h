@@ -9,25 +9,25 @@
 // after the current action and the wizard then ends. The caller waits for
 // the worker (Run does) before the process goes on to its clean-up, so the
 // package directory is never deleted under a running action.
+//
+// Threads: the worker (SetupWorker) only posts messages; this window's
+// thread alone changes the controls, g_runState and the outcome.
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
-#include "app/ActionRunner.h"
 #include "app/DialogBase.h"
-#include "app/ExitCode.h"
+#include "appcore/ExitCode.h"
 #include "app/ProgressBar.h"
+#include "app/SetupWorker.h"
 #include "sysutil/Handles.h"
 
 class SetupController;
 
-// Set by Cancel (and by closing the window during a run); read by the
-// worker and by the progress callback. 0 or 1.
-extern std::atomic<int32_t> g_stopRequested;
-
-// The wizard's state: idle, running, finished.
+// The wizard's state: idle, running, finished. Written by the window's
+// thread only.
 enum : int32_t { RUN_STATE_IDLE = 0, RUN_STATE_RUNNING = 1, RUN_STATE_FINISHED = 2 };
 extern std::atomic<int32_t> g_runState;
 
@@ -48,14 +48,6 @@ public:
     // How the wizard ended, for the process's exit code. Valid after Run.
     SetupOutcome Outcome() const;
 
-    // The progress callback of a run (a ProgressCallback): moves the bar
-    // and decides per action kind whether a failure ends the run.
-    static int OnActionProgress(ActionProgress* progress, PropertyBag* bag);
-
-    // The worker: runs the main list, shows the result and, in silent mode,
-    // runs the finish list, cleans up and closes the wizard.
-    static unsigned InstallWorker(void* dialog);
-
 protected:
     BOOL OnInitDialog() override;
     bool OnCommand(WORD id, WORD code, HWND control) override;
@@ -73,6 +65,9 @@ private:
     void OnFinishClicked();
     void OnCloseCommand();
     void OnPaint();
+    // The worker's messages.
+    void OnProgress(WPARAM position);
+    void OnRunEnded(bool ok, bool stopped);
     HICON OnQueryDragIcon() const { return icon_; }
 
     // Ends the wizard as cancelled and records why.
@@ -89,11 +84,11 @@ private:
     HICON icon_;
     HICON smallIcon_;
     ProgressBar progress_;
+    SetupWorkerTask task_;
     UniqueResource<handle_traits::Kernel> worker_;
 
-    // Decided on the UI thread.
+    // All decided on the window's thread.
     SetupEnd end_;
-    // Written by the worker; read after it has ended.
     bool runEnded_;
     bool runOk_;
     bool runStopped_;

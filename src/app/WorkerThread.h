@@ -1,7 +1,8 @@
 #pragma once
 // Starting a worker thread beside a window's thread, and waiting for it
-// without blocking the window: the worker updates controls with sent
-// messages, which the waiting thread must keep delivering.
+// without blocking the window: messages that other threads send to the
+// window's thread meanwhile (a broadcast that an action's system call
+// makes, say) are still delivered.
 #include <windows.h>
 
 #include "sysutil/Handles.h"

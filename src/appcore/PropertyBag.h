@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "RefObject.h"
 #include "ResultCode.h"
-#include "actions/RefObject.h"
 
 class PropertyBag : public RefObject {
 public:

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "RefObject.h"
 #include "ResultCode.h"
-#include "actions/RefObject.h"
 #include "script/XmlDocument.h"
 #include "text/EncodedString.h"
 

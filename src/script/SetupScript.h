@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "RefObject.h"
 #include "ResultCode.h"
-#include "actions/RefObject.h"
 #include "script/FolderProvider.h"
 #include "script/ScriptLanguage.h"
 #include "script/ScriptNode.h"

@@ -81,12 +81,31 @@ struct Module {
     static void Close(Value v) { FreeLibrary(v); }
 };
 
+// Memory from LocalAlloc (security descriptors, ACLs, buffers the system
+// hands out).
+struct Local {
+    using Value = HLOCAL;
+    static Value Invalid() { return nullptr; }
+    static bool IsValid(Value v) { return v != nullptr; }
+    static void Close(Value v) { LocalFree(v); }
+};
+
+// A SID from AllocateAndInitializeSid.
+struct Sid {
+    using Value = PSID;
+    static Value Invalid() { return nullptr; }
+    static bool IsValid(Value v) { return v != nullptr; }
+    static void Close(Value v) { FreeSid(v); }
+};
+
 }  // namespace handle_traits
 
 using UniqueHandle = UniqueResource<handle_traits::Kernel>;
 using FindHandle = UniqueResource<handle_traits::Find>;
 using RegKey = UniqueResource<handle_traits::Registry>;
 using ModuleHandle = UniqueResource<handle_traits::Module>;
+using LocalMemory = UniqueResource<handle_traits::Local>;
+using SidHandle = UniqueResource<handle_traits::Sid>;
 
 // A COM interface pointer, released when the owner goes.
 template <typename T>

@@ -11,7 +11,7 @@
 #include "ActionFixture.h"
 #include "actions/ActionFactory.h"
 #include "actions/CreateShortcutAction.h"
-#include "app/SetupDialogLogic.h"
+#include "appcore/SetupDialogLogic.h"
 #include "sysutil/Handles.h"
 
 namespace {

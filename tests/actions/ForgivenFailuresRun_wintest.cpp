@@ -13,6 +13,7 @@
 #include "app/ActionRunner.h"
 #include "app/SetupController.h"
 #include "app/SetupDialog.h"
+#include "app/SetupWorker.h"
 #include "appcore/PropertyBag.h"
 
 namespace {
@@ -32,7 +33,7 @@ int WizardCallback(ActionProgress* progress, PropertyBag* bag) {
         snprintf(line, sizeof(line), "%s 0x%08X", progress->name.Ansi(), static_cast<unsigned>(progress->result));
         g_results.push_back(line);
     }
-    return SetupDialog::OnActionProgress(progress, bag);
+    return OnSetupProgress(progress, bag);
 }
 
 class ForgivenFailuresRun : public ::testing::Test {

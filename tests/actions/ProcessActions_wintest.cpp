@@ -18,7 +18,7 @@
 #include "actions/ActionFactory.h"
 #include "actions/KillProcessAction.h"
 #include "actions/StartProcessAction.h"
-#include "app/SetupDialogLogic.h"
+#include "appcore/SetupDialogLogic.h"
 #include "script/XmlDocument.h"
 #include "sysutil/Handles.h"
 

@@ -3,7 +3,7 @@
 #include "CertActionsTest.h"
 #include "actions/ActionFactory.h"
 #include "actions/RegCertFileAction.h"
-#include "app/SetupDialogLogic.h"
+#include "appcore/SetupDialogLogic.h"
 #include "sysutil/CertStore.h"
 #include "sysutil/Handles.h"
 

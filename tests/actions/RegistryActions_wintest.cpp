@@ -13,7 +13,7 @@
 #include "actions/AddRegisterAction.h"
 #include "actions/DelRegisterAction.h"
 #include "actions/RunRegFileAction.h"
-#include "app/SetupDialogLogic.h"
+#include "appcore/SetupDialogLogic.h"
 
 using namespace regtest;
 

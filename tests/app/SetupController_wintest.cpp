@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ControllerTest.h"
+#include "app/UninstallerCopy.h"
 #include "sysutil/Handles.h"
 #include "sysutil/RegistryOps.h"
 

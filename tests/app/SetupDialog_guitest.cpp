@@ -15,9 +15,10 @@
 
 #include "StringSink.h"
 #include "WizardDriver.h"
-#include "app/ExitCode.h"
+#include "appcore/ExitCode.h"
 #include "app/SetupController.h"
 #include "app/SetupDialog.h"
+#include "app/SetupWorker.h"
 #include "package/PackageWriter.h"
 #include "res/SetupResources.h"
 #include "sysutil/RegistryOps.h"
@@ -492,7 +493,7 @@ TEST_F(SetupDialogTest, ProgressCallbackAnswersAStopWithAbort) {
     ActionProgress progress;
     progress.name.AssignAnsi("File");
     g_stopRequested = 1;
-    EXPECT_EQ(SetupDialog::OnActionProgress(&progress, nullptr), PROGRESS_ANSWER_ABORT);
+    EXPECT_EQ(OnSetupProgress(&progress, nullptr), PROGRESS_ANSWER_ABORT);
     g_stopRequested = 0;
 }
 
@@ -517,7 +518,7 @@ TEST_F(SetupDialogTest, ProgressCallbackWithoutTheWizardSaysSo) {
         text = WizardDriver::ItemText(box, 0xFFFF);
         WizardDriver::Answer(box, IDOK);
     });
-    int result = SetupDialog::OnActionProgress(&progress, &bag);
+    int result = OnSetupProgress(&progress, &bag);
     answer.join();
     EXPECT_EQ(result, PROGRESS_ANSWER_CONTINUE);
     EXPECT_EQ(caption, L"File");

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "package/InstallerPackage.h"
-#include "package/PeResourceWriter.h"
+#include "pe/InstallerPackage.h"
+#include "pe/PeResourceWriter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "package/PeResourceWriter.h"
+#include "pe/PeResourceWriter.h"
 
 class InstallerFile : public PeOutput {
 public:

@@ -1,7 +1,7 @@
 #include "PackageSource.h"
 
 #include "ZpackOptions.h"
-#include "package/InstallerPackage.h"
+#include "pe/InstallerPackage.h"
 #include "text/CodePage.h"
 
 PackageSource FindPackageBytes(const MappedFile& file) {

@@ -18,7 +18,7 @@
 #include "MappedFile.h"
 #include "TreePacker.h"
 #include "ZpackOptions.h"
-#include "package/PeResourceWriter.h"
+#include "pe/PeResourceWriter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ResultCode.h"
-#include "package/PeImage.h"
+#include "pe/PeImage.h"
 
 struct PeResourceEntry;
 

@@ -1,4 +1,4 @@
-#include "package/PeResourceWriter.h"
+#include "pe/PeResourceWriter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/SetupDialogLogic.h"
+#include "appcore/SetupDialogLogic.h"
 
 #include <cstring>
 

@@ -18,8 +18,8 @@
 
 #include "ResultCode.h"
 #include "package/PackageWriter.h"
-#include "package/PeImage.h"
-#include "package/PeResourceLayout.h"
+#include "pe/PeImage.h"
+#include "pe/PeResourceLayout.h"
 
 // Where the installer goes: appends, and reading and rewriting bytes
 // already written (the headers are completed at the end, and the checksum

@@ -2,7 +2,9 @@
 // RefObject: the reference-counted base of the engine's objects. The count
 // starts at 0: an object with a single owner is simply deleted by it; a
 // holder that shares an object calls AddRef first and Release when done.
-// Header-only so that the portable script model can derive from it too.
+// Header-only and beside ResultCode.h, below every module, so that the
+// portable script model and the Windows-only actions derive from the same
+// base without depending on each other.
 #include <atomic>
 #include <cstdint>
 

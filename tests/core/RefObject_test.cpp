@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "actions/RefObject.h"
+#include "RefObject.h"
 
 namespace {
 

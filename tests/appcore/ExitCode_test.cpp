@@ -1,7 +1,7 @@
 // The process's exit code for each way a start of the installer can end.
 #include <gtest/gtest.h>
 
-#include "app/ExitCode.h"
+#include "appcore/ExitCode.h"
 
 namespace {
 

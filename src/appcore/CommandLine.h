@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SetupContext.h"
+#include "appcore/RunMode.h"
 
 struct CommandLineSwitches {
     bool silent = false;

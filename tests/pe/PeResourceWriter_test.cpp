@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "package/InstallerPackage.h"
 #include "package/PackageResource.h"
-#include "package/PeImage.h"
-#include "package/PeResourceTree.h"
-#include "package/PeResourceWriter.h"
+#include "pe/InstallerPackage.h"
+#include "pe/PeImage.h"
+#include "pe/PeResourceTree.h"
+#include "pe/PeResourceWriter.h"
 
 namespace {
 

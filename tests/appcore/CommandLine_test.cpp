@@ -2,7 +2,7 @@
 // the installer into the product's uninstaller.
 #include <gtest/gtest.h>
 
-#include "app/CommandLine.h"
+#include "appcore/CommandLine.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ResultCode.h"
-#include "package/PeResourceTree.h"
+#include "pe/PeResourceTree.h"
 
 // Bytes of a leaf to copy from the source image into the section.
 struct PeResourceCopy {

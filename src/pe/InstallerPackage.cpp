@@ -1,8 +1,8 @@
-#include "package/InstallerPackage.h"
+#include "pe/InstallerPackage.h"
 
 #include "package/PackageResource.h"
-#include "package/PeImage.h"
-#include "package/PeResourceTree.h"
+#include "pe/PeImage.h"
+#include "pe/PeResourceTree.h"
 
 ResultCode LocateInstallerPackage(const uint8_t* data, size_t size, uint64_t& offset, uint32_t& length) {
     PeImage image;

@@ -1,4 +1,4 @@
-#include "package/PeImage.h"
+#include "pe/PeImage.h"
 
 #include <cstring>
 

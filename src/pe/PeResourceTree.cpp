@@ -1,4 +1,4 @@
-#include "package/PeResourceTree.h"
+#include "pe/PeResourceTree.h"
 
 #include <algorithm>
 

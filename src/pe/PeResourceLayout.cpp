@@ -1,4 +1,4 @@
-#include "package/PeResourceLayout.h"
+#include "pe/PeResourceLayout.h"
 
 namespace {
 

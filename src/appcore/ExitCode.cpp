@@ -1,4 +1,4 @@
-#include "app/ExitCode.h"
+#include "appcore/ExitCode.h"
 
 uint32_t ExitCodeOf(const SetupOutcome& outcome) {
     switch (outcome.end) {

@@ -1,0 +1,47 @@
+// The controller reads the program's command line and, started as the
+// installed uninstaller, hands over to a temporary copy of itself.
+#include "app/SetupController.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "appcore/CommandLine.h"
+#include "app/TempNames.h"
+
+namespace {
+
+// The arguments after the program path; none when the command line cannot
+// be split.
+std::vector<std::u16string> CommandLineArguments() {
+    std::vector<std::u16string> arguments;
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (argv == nullptr) return arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
+    LocalFree(argv);
+    return arguments;
+}
+
+}  // namespace
+
+int SetupController::HandleCmdLine(int* skipDialog) {
+    int ignored = 0;
+    if (skipDialog == nullptr) skipDialog = &ignored;
+    *skipDialog = 0;
+    SetSilent(0);
+    SetRunMode(RUN_MODE_UNSET);
+
+    CommandLineSwitches switches = ReadSwitches(CommandLineArguments());
+    SetSilent(switches.silent ? 1 : 0);
+    // A mode switch decides alone; only without one does the file name count.
+    SetRunMode(switches.runMode != RUN_MODE_UNSET ? switches.runMode
+                                                  : ChooseRunMode(switches, ModulePath()));
+    if (GetRunMode() != RUN_MODE_UNINSTALLER) return 1;
+
+    *skipDialog = 1;
+    return RelaunchUninstaller();
+}

@@ -1,0 +1,52 @@
+// The wizard's worker thread and its progress callback.
+#include "app/SetupWorker.h"
+
+#include "app/SetupController.h"
+#include "appcore/SetupDialogLogic.h"
+#include "appcore/PropertyBag.h"
+#include "text/EncodedString.h"
+
+std::atomic<int32_t> g_stopRequested{0};
+
+namespace {
+
+// Room for the wizard's own records and whatever a caller adds.
+constexpr uint32_t kBagCapacity = 2048;
+
+}  // namespace
+
+unsigned RunSetupWorker(void* parameter) {
+    const SetupWorkerTask* task = static_cast<const SetupWorkerTask*>(parameter);
+    SetupController* controller = task->controller;
+
+    PropertyBag bag(kBagCapacity);
+    bag.SetPointer(PROPERTY_TAG_DIALOG, task->dialog);
+    bag.SetPointer(PROPERTY_TAG_WINDOW, task->window);
+    const int ok = controller->RunActionList(&OnSetupProgress, &bag);
+
+    const bool stopped = g_stopRequested == 1;
+    if (!stopped && controller->IsSilent()) {
+        controller->RunFinishList();
+        controller->Cleanup();
+    }
+    PostMessageW(task->window, WM_SETUP_RUN_ENDED, ok ? 1 : 0, stopped ? 1 : 0);
+    if (stopped) return static_cast<unsigned>(-1);
+    return static_cast<unsigned>(ok ? 1 : 0);
+}
+
+int OnSetupProgress(ActionProgress* progress, PropertyBag* bag) {
+    if (g_stopRequested == 1) return PROGRESS_ANSWER_ABORT;
+    void* dialog = bag ? bag->GetPointer(PROPERTY_TAG_DIALOG) : nullptr;
+    if (dialog == nullptr) {
+        MessageBoxW(nullptr, L"Ptr is NULL", reinterpret_cast<const wchar_t*>(progress->name.Wide()),
+                    MB_ICONERROR);
+        return PROGRESS_ANSWER_CONTINUE;
+    }
+    // A run without a window (a test's) has no bar to move.
+    HWND window = static_cast<HWND>(bag->GetPointer(PROPERTY_TAG_WINDOW));
+    if (window != nullptr) {
+        PostMessageW(window, WM_SETUP_PROGRESS,
+                     static_cast<WPARAM>(ProgressPosition(progress->done, progress->total)), 0);
+    }
+    return ProgressAnswer(progress->name.Ansi(), progress->result);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The wizard's worker thread and the progress callback of its run.
+//
+// Threads: the worker runs the main action list (and, in a silent run, the
+// finish list and the clean-up) and changes nothing of the wizard. It
+// reports by posting messages to the wizard's window: WM_SETUP_PROGRESS for
+// each step and WM_SETUP_RUN_ENDED once at its end. The window's thread
+// alone changes the controls, the run state and the outcome. The worker
+// reads g_stopRequested, which only the window's thread writes. Nothing
+// here waits for the window's thread, so a busy or closed window never
+// holds up the run.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "app/ActionRunner.h"
+
+class SetupController;
+class SetupDialog;
+
+// Set by Cancel (and by closing the window during a run); read by the
+// worker and by the progress callback. 0 or 1.
+extern std::atomic<int32_t> g_stopRequested;
+
+// Posted for each step of the run: wParam is the bar's position, 0 to 100.
+constexpr UINT WM_SETUP_PROGRESS = WM_APP + 1;
+// Posted once when the worker is done: wParam 1 when the main list
+// succeeded, lParam 1 when the run ended because a stop was asked for.
+constexpr UINT WM_SETUP_RUN_ENDED = WM_APP + 2;
+
+// Tag under which the worker stores the window its messages go to in the
+// run's bag (beside the wizard's address, PROPERTY_TAG_DIALOG).
+constexpr uint16_t PROPERTY_TAG_WINDOW = 21;
+
+// What the worker needs; made by the window's thread and kept alive by it
+// until the worker has ended.
+struct SetupWorkerTask {
+    SetupController* controller = nullptr;
+    SetupDialog* dialog = nullptr;  // handed to the callback through the bag
+    HWND window = nullptr;          // receives the worker's messages
+};
+
+// The worker (a WorkerProc; `task` is a SetupWorkerTask): runs the main
+// list with OnSetupProgress; in a silent run that was not stopped it then
+// runs the finish list and cleans up. Posts WM_SETUP_RUN_ENDED last.
+// Returns 1 when the main list succeeded, 0 when it failed, -1 when it was
+// stopped: the same facts as the message, for a window that is gone.
+unsigned RunSetupWorker(void* task);
+
+// The progress callback of the wizard's run (a ProgressCallback): answers
+// PROGRESS_ANSWER_ABORT once a stop is asked for; otherwise posts the bar's
+// position to the window in the bag and decides per action kind whether a
+// failure ends the run (ProgressAnswer). A bag without the wizard's record
+// is reported in a box captioned with the element's name, and the run goes
+// on.
+int OnSetupProgress(ActionProgress* progress, PropertyBag* bag);

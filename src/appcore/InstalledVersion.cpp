@@ -1,0 +1,11 @@
+#include "appcore/InstalledVersion.h"
+
+InstallState ClassifyInstalledVersion(const char16_t* installedText, const FileVersion& package) {
+    FileVersion installed;  // 0.0.0.0 unless the text parses
+    if (installedText) ParseVersionText(installedText, installed);
+    switch (CompareVersions(installed, package)) {
+        case -1: return INSTALL_STATE_OLDER;
+        case 0: return INSTALL_STATE_SAME;
+        default: return INSTALL_STATE_NEWER;
+    }
+}
