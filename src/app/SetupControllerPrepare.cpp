@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "app/TempNames.h"
+#include "appcore/LogFile.h"
 #include "package/PackageReader.h"
 #include "package/PackageResource.h"
 #include "sysutil/DirectoryUtils.h"
+#include "script/ScriptLanguage.h"
 #include "sysutil/FileVersion.h"
 
 namespace {
@@ -59,56 +61,81 @@ int SetupController::EnsurePackageDir() {
     return 1;
 }
 
+int SetupController::PrepareFailed(PrepareFailure failure, const std::u16string& detail) {
+    prepareFailure = failure;
+    prepareDetail = detail;
+    LogText(u"The package cannot be prepared: " + PrepareFailureReason(failure, detail));
+    return 0;
+}
+
 int SetupController::PrepareSetup(uint16_t resourceId, const char16_t* scriptPath, int selector) {
-    if (!scriptPath || !scriptPath[0]) return 0;
-    if (!EnsurePackageDir()) return 0;
+    if (!scriptPath || !scriptPath[0]) return PrepareFailed(PrepareFailure::ScriptNotLoaded);
+    if (!EnsurePackageDir()) return PrepareFailed(PrepareFailure::TempDirectory);
     std::vector<uint8_t> package;
-    if (!LoadPackageResource(resourceId, package)) return 0;
+    if (!LoadPackageResource(resourceId, package)) return PrepareFailed(PrepareFailure::PackageMissing);
     return ExtractAndLoad(package.data(), package.size(), scriptPath, selector);
 }
 
 int SetupController::PrepareSetupFromData(const uint8_t* data, size_t size,
                                           const char16_t* scriptPath, int selector) {
-    if (!scriptPath || !scriptPath[0]) return 0;
-    if (!EnsurePackageDir()) return 0;
+    if (!scriptPath || !scriptPath[0]) return PrepareFailed(PrepareFailure::ScriptNotLoaded);
+    if (!EnsurePackageDir()) return PrepareFailed(PrepareFailure::TempDirectory);
     return ExtractAndLoad(data, size, scriptPath, selector);
 }
 
 int SetupController::ExtractAndLoad(const uint8_t* data, size_t size, const char16_t* scriptPath,
                                     int selector) {
+    prepareFailure = PrepareFailure::None;
+    prepareDetail.clear();
     PackageReader reader;
     reader.Attach(data, size);
     std::vector<PackageEntry> listing;
-    if (!reader.ReadListing(listing)) return 0;
+    if (!reader.ReadListing(listing)) return PrepareFailed(PrepareFailure::PackageDamaged);
 
     // Selector 1 writes only the script; any other value everything.
     const std::u16string wanted = selector == 1 ? std::u16string(scriptPath) : std::u16string();
     const std::u16string packageDir = context.packageDir.WideString();
-    if (!reader.Extract(listing, wanted, packageDir)) return 0;
+    if (!reader.Extract(listing, wanted, packageDir)) {
+        LogResult(u"Extracting the package", GetLastError());
+        return PrepareFailed(PrepareFailure::PackageDamaged);
+    }
+    LogFormat(L"Package: %ls (%lu bytes, %lu entries%ls)",
+              reinterpret_cast<const wchar_t*>(packageDir.c_str()), static_cast<unsigned long>(size),
+              static_cast<unsigned long>(listing.size()), selector == 1 ? L", the script only" : L"");
 
     // The package directory ends in a backslash and the script path starts
     // with one; the doubled backslash at the seam is accepted by the system.
     EncodedString scriptFile;
     scriptFile.AssignWide(packageDir);
     scriptFile.AppendWide(scriptPath);
-    if (script.Load(scriptFile.Ansi()) != RESULT_OK) return 0;
+    if (script.Load(scriptFile.Ansi()) != RESULT_OK) return PrepareFailed(PrepareFailure::ScriptNotLoaded);
 
     // A folder variable that cannot be had stays undefined; Resolve then
     // reports any reference to it.
     script.SetFolderVariables(context.packageDir.Ansi());
-    if (script.Resolve() != RESULT_OK) return 0;
+    if (script.Resolve() != RESULT_OK) return PrepareFailed(PrepareFailure::ScriptUnresolved);
 
-    if (script.GetString("ProductCode", context.productCode) != RESULT_OK) return 0;
-    if (script.GetString("ProductName", context.productName) != RESULT_OK) return 0;
-    if (script.GetString("Publisher", context.publisher) != RESULT_OK) return 0;
+    if (script.GetString("ProductCode", context.productCode) != RESULT_OK)
+        return PrepareFailed(PrepareFailure::ValueMissing, u"ProductCode");
+    if (script.GetString("ProductName", context.productName) != RESULT_OK)
+        return PrepareFailed(PrepareFailure::ValueMissing, u"ProductName");
+    if (script.GetString("Publisher", context.publisher) != RESULT_OK)
+        return PrepareFailed(PrepareFailure::ValueMissing, u"Publisher");
     EncodedString versionText;
-    if (script.GetString("Version", versionText) != RESULT_OK) return 0;
+    if (script.GetString("Version", versionText) != RESULT_OK)
+        return PrepareFailed(PrepareFailure::ValueMissing, u"Version");
     FileVersion version;
     if (!ParseVersionText(versionText.Wide(), version)) {
         context.version = FileVersion();
-        return 0;
+        return PrepareFailed(PrepareFailure::VersionInvalid);
     }
     context.version = version;
-    if (script.GetString("InstallDir", context.installDir) != RESULT_OK) return 0;
+    if (script.GetString("InstallDir", context.installDir) != RESULT_OK)
+        return PrepareFailed(PrepareFailure::ValueMissing, u"InstallDir");
+    LogText(u"Product: " + context.productName.WideString() + u" " + versionText.WideString() +
+            u" by " + context.publisher.WideString() + u", into " +
+            context.installDir.WideString());
+    const char* language = TextLanguageName(script.Language());
+    LogFormat(L"Language: %hs (the script's texts for this system)", language ? language : "none");
     return 1;
 }

@@ -11,6 +11,10 @@
 // The local time now.
 LogTime LogTimeNow();
 
+// When the run started: the time of the first call (the entry makes it
+// first), which names the default log file.
+LogTime LogStartTime();
+
 // Adds one line to the process's log, stamped now.
 void LogText(const std::u16string& text);
 // The same from a printf-style format (wide); the text is cut at 2048

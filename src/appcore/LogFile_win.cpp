@@ -49,6 +49,11 @@ LogTime LogTimeNow() {
     return time;
 }
 
+LogTime LogStartTime() {
+    static const LogTime start = LogTimeNow();
+    return start;
+}
+
 void LogText(const std::u16string& text) {
     ProcessLog().Line(LogTimeNow(), text);
 }

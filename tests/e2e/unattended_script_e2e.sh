@@ -29,12 +29,14 @@ code=$(zs_run_code "$setup" /S '"/LOG=%ZS_LOG%"')
 [ "$code" = 0 ] || zs_fail "Setup.exe /S ended with '$code', not 0"
 log="$WORK/日志 目录/安装 记录.log"
 [ -f "$log" ] || zs_fail "no log at $log: $(ls -la "$WORK/日志 目录")"
-actions=$(sed -n '/<Action name="Insall">/,/<\/Action>/p' "$WORK/stage/PackageFiles/SetupScript.xml" | grep -c '^ *<[A-Z]')
+actions=$(sed -n '/<Action name="Insall">/,/<\/Action>/p' "$WORK/stage/PackageFiles/SetupScript.xml" \
+  | grep -v '<Action' | grep -c '^ *<[A-Z]')
 ran=$(grep -acE 'Action [0-9]+/[0-9]+ [A-Za-z]+: .* -> 0x[0-9A-F]{8}' "$log")
 [ "$ran" = "$actions" ] || zs_fail "the log has $ran action lines for $actions actions: $(cat "$log")"
 grep -aqE 'Action 2/[0-9]+ File: Copying .*Product\\\*\.\.\. -> 0x00000000 \(success\)' "$log" \
   || zs_fail "the log lacks the File step with its description: $(cat "$log")"
-grep -aqE '^(\xEF\xBB\xBF)?[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12}  Program: ' "$log" \
+[ "$(head -c 3 "$log" | od -An -tx1 | tr -d ' ')" = efbbbf ] || zs_fail "the log has no UTF-8 mark"
+head -n 1 "$log" | sed 's/^\xEF\xBB\xBF//' | grep -aqE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12}  Program: ' \
   || zs_fail "the log does not start with the program: $(head -n 3 "$log")"
 grep -aq 'Exit code: 0 (success)' "$log" || zs_fail "the log lacks the exit code: $(tail -n 3 "$log")"
 echo "ok: the log of a silent install, where /LOG= put it"

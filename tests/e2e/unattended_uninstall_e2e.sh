@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The uninstaller's exit code tells what happened, and only when it has
 # happened: "uninstall.exe /S" waits for its temporary copy and passes its
-# code on. An uninstall list that fails part-way (a file of the user's keeps
-# the installation directory) ends with 1603 and keeps the uninstaller in
+# code on. An uninstall list that fails part-way (a folder stands where it
+# deletes a file) ends with 1603 and keeps the uninstaller in
 # place for another try; a normal uninstall ends with 0 with the directory
 # already gone. Nothing of either process stays in %TEMP%. "Setup.exe
 # /UNINSTALL /S" started from any other folder keeps its own file.
@@ -32,7 +32,8 @@ no_leftovers() {  # label
 code=$(zs_run_code "$setup" /S)
 [ "$code" = 0 ] || zs_fail "Setup.exe /S ended with '$code', not 0"
 
-echo "keep me" >"$INSTALL_DIR/notes-of-the-user.txt"
+# A folder where the list deletes a file: that step fails, after others.
+rm "$INSTALL_DIR/readme.txt" && mkdir "$INSTALL_DIR/readme.txt"
 code=$(zs_run_code "$uninstaller" /S "/LOG=$(zs_winpath "$WORK/failed.log")")
 [ "$code" = 1603 ] || zs_fail "a failing uninstall ended with '$code', not 1603"
 [ -f "$INSTALL_DIR/uninstall.exe" ] || zs_fail "the failed uninstall took the uninstaller away"
@@ -42,7 +43,7 @@ grep -aq 'The uninstaller passes on exit code 1603' "$WORK/failed.log" \
 no_leftovers "failed uninstall"
 echo "ok: an uninstall that fails part-way ends with 1603"
 
-rm "$INSTALL_DIR/notes-of-the-user.txt"
+rmdir "$INSTALL_DIR/readme.txt"
 code=$(zs_run_code "$uninstaller" /S)
 # Checked before anything else may finish: the code came after the work.
 [ ! -e "$INSTALL_DIR" ] || zs_fail "uninstall.exe /S returned before the directory was gone: $(find "$INSTALL_DIR")"
