@@ -79,6 +79,8 @@ public:
     // True when this process is the temporary copy that the installed
     // uninstaller made and marked (not merely started with /UNINSTALL).
     bool IsTemporaryCopy() const { return temporaryCopy; }
+    // Sets what HandleCmdLine decides from the marks (for tests).
+    void MarkTemporaryCopy(bool value) { temporaryCopy = value; }
     // Opens the log under its default name (the product's, or "Setup"
     // before a script is loaded) unless a log is open already.
     void OpenDefaultLog();

@@ -376,7 +376,6 @@ TEST_F(SetupDialogTest, SecondInstanceGetsTheInstanceBox) {
 
     SetupController controller;
     controller.SetRunMode(RUN_MODE_INSTALL);
-    controller.SetSilent(1);  // the box comes even in a silent run
     Seen seen;
     SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
         HWND box = d.WaitForMessageBox(20000);
@@ -385,6 +384,28 @@ TEST_F(SetupDialogTest, SecondInstanceGetsTheInstanceBox) {
         s.Check(d.Text(box) == L"Install title", "caption " + Narrow(d.Text(box)));
         s.Check(d.ItemText(box, 0xFFFF) == L"Already running", "text " + Narrow(d.ItemText(box, 0xFFFF)));
         d.Answer(box, IDOK);
+    }, seen);
+    Report(seen);
+    EXPECT_EQ(outcome.end, SetupEnd::AnotherInstance);
+    EXPECT_EQ(ExitCodeOf(outcome), 1618u);
+}
+
+// A silent second instance asks nobody: it ends at once with 1618.
+TEST_F(SetupDialogTest, SilentSecondInstanceEndsWithoutABox) {
+    SetupController first;
+    std::vector<uint8_t> package = MakePackage(MakeScript(ScriptOptions()));
+    ASSERT_EQ(first.PrepareSetupFromData(package.data(), package.size(), SETUP_SCRIPT_PATH, 0), 1);
+    ASSERT_EQ(first.AcquireInstance(nullptr), 1);
+
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    controller.SetSilent(1);
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
+        // A box would hold the run until someone answers it.
+        HWND box = d.WaitForMessageBox(3000);
+        s.Check(box == nullptr, "a box in a silent run: " + Narrow(box ? d.Text(box) : L""));
+        if (box) d.Answer(box, IDOK);
     }, seen);
     Report(seen);
     EXPECT_EQ(outcome.end, SetupEnd::AnotherInstance);
