@@ -27,7 +27,7 @@ std::u16string Ascii(const char* text) {
     return out;
 }
 
-// "Action 3/14 File: Copying ...: -> 0x00000000 (success)": the step's
+// "Action 3/14 File: Copying ... -> 0x00000000 (success)": the step's
 // progress text is what a reader of the log recognises it by.
 void LogStep(const char16_t* kind, uint32_t number, uint32_t total, const EncodedString& name,
              const EncodedString& description, ResultCode rc) {
