@@ -3,10 +3,15 @@
 #include "app/ActionRunner.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "actions/ActionFactory.h"
 #include "actions/SetupAction.h"
+#include "app/ActionListCheck.h"
+#include "app/PendingRestart.h"
 #include "appcore/ActionLists.h"
+#include "appcore/LogFile.h"
 #include "appcore/PackagePlan.h"
 #include "package/PackageContent.h"
 #include "script/ScriptNode.h"
@@ -16,6 +21,41 @@ namespace {
 
 int Ask(ProgressCallback callback, ActionProgress& progress, PropertyBag* bag) {
     return callback ? callback(&progress, bag) : PROGRESS_ANSWER_CONTINUE;
+}
+
+std::u16string Ascii(const char* text) {
+    std::u16string out;
+    for (; text && *text; ++text) out.push_back(static_cast<unsigned char>(*text));
+    return out;
+}
+
+// "Action 3/14 File: Copying ... -> 0x00000000 (success)": the step's
+// progress text is what a reader of the log recognises it by.
+void LogStep(const char16_t* kind, uint32_t number, uint32_t total, const EncodedString& name,
+             const EncodedString& description, ResultCode rc) {
+    std::u16string line = kind;
+    line += Ascii(std::to_string(number).c_str()) + u"/" + Ascii(std::to_string(total).c_str());
+    line += u" " + name.WideString() + u": " + description.WideString();
+    line += u" -> " + ResultText(rc, SystemMessageText(rc));
+    LogText(line);
+}
+
+// Logs the file operations the system recorded for the next restart since
+// `known` of them were there, and counts them in.
+void LogNewRestartOperations(size_t& known) {
+    std::vector<PendingOperation> all = PendingRestartOperations();
+    for (const PendingOperation& operation : OperationsAfter(all, known))
+        LogText(u"Left to the next restart: " + DescribePendingOperation(operation));
+    if (all.size() > known) known = all.size();
+}
+
+// Checks a list before anything runs and logs what stops it.
+ResultCode CheckBeforeRun(const ActionFactory& factory, ScriptNode* descriptions, ScriptNode* list,
+                          const char* listName, const SetupContext& context) {
+    ListCheckFailure failure;
+    const ResultCode rc = CheckActionList(factory, descriptions, list, context, failure);
+    if (rc != RESULT_OK) LogText(DescribeListCheckFailure(listName, failure));
+    return rc;
 }
 
 }  // namespace
@@ -31,10 +71,29 @@ ResultCode ActionRunner::RunMainList(ProgressCallback callback, PropertyBag* bag
     std::unique_ptr<ScriptNode> descriptions = script_.FindSection(DESCRIPTIONS_SECTION, nullptr);
     std::unique_ptr<ScriptNode> list =
         listName ? script_.FindSection(ACTION_LIST_ELEMENT, listName) : nullptr;
-    if (!descriptions || !list) return ERR_NOT_FOUND;
+    if (!descriptions || !list) {
+        LogFormat(L"The script has no list to run for run mode %d", static_cast<int>(context_.mode));
+        return ERR_NOT_FOUND;
+    }
     if (!factory_) return ERR_OUT_OF_MEMORY;
+
+    // Nothing runs unless every element of the list and of its finish list
+    // can be made, read and described: a bad element halfway would leave
+    // the steps before it done and nothing to undo them.
+    ResultCode checked = CheckBeforeRun(*factory_, descriptions.get(), list.get(), listName, context_);
+    if (checked != RESULT_OK) return checked;
+    const char* finishName = FinishListName(context_.mode);
+    std::unique_ptr<ScriptNode> finishList =
+        finishName ? script_.FindSection(ACTION_LIST_ELEMENT, finishName) : nullptr;
+    if (finishList) {
+        checked = CheckBeforeRun(*factory_, descriptions.get(), finishList.get(), finishName, context_);
+        if (checked != RESULT_OK) return checked;
+    }
     ResultCode prepared = PreparePackageFiles();
     if (prepared != RESULT_OK) return prepared;
+    LogText(u"Running the list \"" + Ascii(listName) + u"\" (" +
+            Ascii(std::to_string(list->ChildCount()).c_str()) + u" steps)");
+    size_t restartOperations = PendingRestartOperations().size();
 
     ActionProgress progress;
     progress.total = list->ChildCount();
@@ -76,6 +135,8 @@ ResultCode ActionRunner::RunMainList(ProgressCallback callback, PropertyBag* bag
             progress.result = rc;
             progress.phase = PROGRESS_PHASE_AFTER;
             ++progress.done;
+            LogStep(u"Action ", index + 1, progress.total, progress.name, progress.description, rc);
+            LogNewRestartOperations(restartOperations);
 
             if (!callback) break;  // the action's own result stands
             const int answer = callback(&progress, bag);
@@ -117,16 +178,27 @@ ResultCode ActionRunner::RunFinishList() {
     ResultCode prepared = PreparePackageFiles();
     if (prepared != RESULT_OK) return prepared;
 
+    // The descriptions serve the log only: the finish list shows no progress.
+    std::unique_ptr<ScriptNode> descriptions = script_.FindSection(DESCRIPTIONS_SECTION, nullptr);
+    LogText(u"Running the finish list \"" + Ascii(listName) + u"\" (" +
+            Ascii(std::to_string(list->ChildCount()).c_str()) + u" steps)");
+    size_t restartOperations = PendingRestartOperations().size();
     ResultCode rc = RESULT_OK;
     for (uint32_t index = 0; index < list->ChildCount(); ++index) {
         if (StopRequested()) {
             rc = RESULT_OK;
             break;
         }
-        std::unique_ptr<SetupAction> action(factory_->Create(list->ChildAt(index)));
+        ScriptNode* element = list->ChildAt(index);
+        std::unique_ptr<SetupAction> action(factory_->Create(element));
         if (!action) continue;  // unknown elements are passed over here
+        EncodedString name, description;
+        name.AssignAnsi(element->Name());
+        if (descriptions) action->Describe(descriptions.get(), context_, description);
         rc = action->Execute(context_);
         action.reset();
+        LogStep(u"Finish action ", index + 1, list->ChildCount(), name, description, rc);
+        LogNewRestartOperations(restartOperations);
         if (rc != RESULT_OK) break;
     }
     return rc;

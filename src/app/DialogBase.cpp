@@ -1,5 +1,10 @@
 #include "app/DialogBase.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "appcore/DialogTemplateStyle.h"
+
 DialogBase::DialogBase(HINSTANCE instance, UINT templateId)
     : instance_(instance), templateId_(templateId), hwnd_(nullptr), ended_(false), result_(-1) {}
 
@@ -10,8 +15,23 @@ DialogBase::~DialogBase() {
 INT_PTR DialogBase::RunModal(HWND owner) {
     ended_ = false;
     result_ = IDCANCEL;
-    HWND created = CreateDialogParamW(instance_, MAKEINTRESOURCEW(templateId_), owner, DialogProc,
-                                      reinterpret_cast<LPARAM>(this));
+    HWND created = nullptr;
+    if (createHidden_) {
+        // A copy of the template without WS_VISIBLE: the dialog manager
+        // shows a visible template's window right after WM_INITDIALOG.
+        HRSRC found = FindResourceW(instance_, MAKEINTRESOURCEW(templateId_), RT_DIALOG);
+        HGLOBAL loaded = found ? LoadResource(instance_, found) : nullptr;
+        const uint8_t* bytes = loaded ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
+        const DWORD size = found ? SizeofResource(instance_, found) : 0;
+        if (bytes == nullptr || size == 0) return -1;
+        std::vector<uint8_t> copy(bytes, bytes + size);
+        if (!ClearTemplateStyle(copy.data(), copy.size(), WS_VISIBLE)) return -1;
+        created = CreateDialogIndirectParamW(instance_, reinterpret_cast<LPCDLGTEMPLATEW>(copy.data()),
+                                             owner, DialogProc, reinterpret_cast<LPARAM>(this));
+    } else {
+        created = CreateDialogParamW(instance_, MAKEINTRESOURCEW(templateId_), owner, DialogProc,
+                                     reinterpret_cast<LPARAM>(this));
+    }
     if (created == nullptr) return -1;
     // An owner is disabled while its modal dialog runs, as the system's own
     // modal loop does.

@@ -21,6 +21,10 @@ public:
     // thread posts to close the dialog) ends the loop and counts as IDCANCEL;
     // it is taken as meant for this dialog, not for the caller's loop.
     INT_PTR RunModal(HWND owner);
+    // With `hidden`, RunModal creates the window without WS_VISIBLE, even
+    // when its template has it: the window is never shown (and never
+    // mapped on a display) unless the dialog shows it itself.
+    void SetCreateHidden(bool hidden) { createHidden_ = hidden; }
 
     // Ends the loop with `result` once the current message is handled.
     void EndDialog(INT_PTR result);
@@ -54,4 +58,5 @@ private:
     HWND hwnd_;
     bool ended_;
     INT_PTR result_;
+    bool createHidden_ = false;
 };

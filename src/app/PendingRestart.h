@@ -9,3 +9,11 @@
 // the value cannot be read. A run that makes it grow has left work for the
 // next restart.
 uint32_t PendingRestartOperationsSize();
+
+#include <vector>
+
+#include "appcore/PendingOperations.h"
+
+// The recorded operations themselves, in the order the system carries them
+// out; none when the value cannot be read.
+std::vector<PendingOperation> PendingRestartOperations();

@@ -3,7 +3,11 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include "app/RunLog.h"
 #include "app/SetupController.h"
+#include "appcore/BuiltinTexts.h"
+#include "appcore/LogFile.h"
+#include "sysutil/AdminToken.h"
 #include "app/SetupDialog.h"
 #include "platform/SystemLibrary.h"
 #include "runtime/Runtime.h"
@@ -17,6 +21,7 @@ constexpr UINT kNotifyFlushNoWait = 0x2000;
 
 BOOL SetupApp::InitInstance(HINSTANCE instance) {
     instance_ = instance;
+    LogStartTime();  // names the default log
 
     // The wizard's progress bar is a common control. comctl32 is taken
     // from the system (its version 6, as the manifest asks), never from the
@@ -28,19 +33,37 @@ BOOL SetupApp::InitInstance(HINSTANCE instance) {
 
     SetupDialog dialog(instance_);
     RuntimeStartup();
+    LogProgramStart(IsAdministrator());
 
     SetupController* controller = SetupController::Instance();
     int skipDialog = 0;
     if (controller == nullptr || !controller->HandleCmdLine(&skipDialog)) {
-        MessageBoxW(nullptr, L"HandleCmdLine Fail", L"", MB_TOPMOST | MB_ICONERROR);
+        LogText(u"The uninstaller's temporary copy could not be made or started");
+        if (controller == nullptr || !controller->IsSilent())
+            LoggedMessageBox(nullptr, L"HandleCmdLine Fail", L"", MB_TOPMOST | MB_ICONERROR);
         outcome_.end = SetupEnd::CommandLineFailed;
+    } else if (controller->HelpRequested()) {
+        // A silent run asks nobody and shows nothing, help included.
+        if (controller->IsSilent()) {
+            LogText(u"Help was asked for in silent mode: nothing is shown");
+        } else {
+            const BuiltinLanguage language = BuiltinLanguageFor(GetUserDefaultUILanguage());
+            LoggedMessageBox(nullptr, reinterpret_cast<const wchar_t*>(HelpText(language).c_str()),
+                             reinterpret_cast<const wchar_t*>(HelpCaption(language).c_str()),
+                             MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+        }
+        outcome_.end = SetupEnd::HelpShown;
     } else if (skipDialog == 1) {
         outcome_.end = SetupEnd::UninstallerRelaunched;
+        outcome_.passedOnCode = controller->RelaunchExitCode();
     } else {
         dialog.Run();
         outcome_ = dialog.Outcome();
         SHChangeNotify(SHCNE_ASSOCCHANGED, kNotifyFlushNoWait, nullptr, nullptr);
         RuntimeShutdown();
     }
+    // Every run leaves a log, also one that ended before its script was read.
+    if (controller != nullptr) controller->OpenDefaultLog();
+    LogExitCode(ExitCode());
     return FALSE;
 }

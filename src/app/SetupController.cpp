@@ -6,6 +6,10 @@
 
 #include "actions/ActionFactory.h"
 #include "app/PendingRestart.h"
+#include "app/RunLog.h"
+#include "app/UninstallerHandoff.h"
+#include "appcore/ExitCode.h"
+#include "appcore/LogFile.h"
 #include "app/UninstallerCopy.h"
 #include "runtime/Runtime.h"
 #include "sysutil/AdminToken.h"
@@ -93,7 +97,10 @@ SetupController::SetupController()
       silent(0),
       runningLists(0),
       lastRunResult(RESULT_OK),
-      restartNeeded(false) {
+      restartNeeded(false),
+      temporaryCopy(false),
+      relaunchExitCode(0),
+      prepareFailure(PrepareFailure::None) {
     // The entry has started the runtime already; this call then does nothing.
     RuntimeStartup();
     factory = new (std::nothrow) ActionFactory();
@@ -129,6 +136,9 @@ void SetupController::RequestStop() {
 }
 
 void SetupController::ShowNoAdminBox() {
+    LogText(u"Administrator rights are missing: nothing is run");
+    // A silent run asks nobody: the reason is in the log, the exit code 1603.
+    if (IsSilent()) return;
     EncodedString caption;
     caption.AssignWide(u"Tips");
     EncodedString text;
@@ -140,7 +150,7 @@ void SetupController::ShowNoAdminBox() {
     if (seams.messageBox) {
         seams.messageBox(nullptr, wideText, wideCaption, MB_ICONERROR);
     } else {
-        MessageBoxW(nullptr, wideText, wideCaption, MB_ICONERROR);
+        LoggedMessageBox(nullptr, wideText, wideCaption, MB_ICONERROR);
     }
 }
 
@@ -152,9 +162,23 @@ int SetupController::RunActionList(ProgressCallback callback, PropertyBag* bag) 
         lastRunResult = ERR_FAILED;
         return 0;
     }
+    // The launcher waits with its image in the installation directory; see
+    // UninstallerHandoff for why and how it leaves before the list runs.
+    bool parked = false;
+    if (temporaryCopy && context.mode == RUN_MODE_UNINSTALL) {
+        parked = ParkLauncherImage(unattended.launcherPath, unattended.parkingPath);
+        LogText((parked ? u"The uninstaller's image was moved out of the way: "
+                        : u"The uninstaller's image stays where it is: ") +
+                unattended.launcherPath);
+    }
     ActionRunner runner(script, factory, context, stopRequested);
     const ResultCode rc = runner.RunMainList(callback, bag);
     lastRunResult = rc;
+    if (rc != RESULT_OK && parked &&
+        RestoreLauncherImage(unattended.launcherPath, unattended.parkingPath)) {
+        LogText(u"The uninstaller's image is back in place for another try: " +
+                unattended.launcherPath);
+    }
     return rc == RESULT_OK ? 1 : 0;
 }
 
@@ -169,7 +193,19 @@ int SetupController::IsAdministrator() {
 }
 
 int SetupController::RelaunchUninstaller() {
-    return ::RelaunchUninstaller(IsSilent() != 0, seams.drawNumber);
+    // The log is named after the product: only the script is read for its
+    // name, and its directory goes again at once. The copy appends to the
+    // same file.
+    if (unattended.logPath.empty() && !ProcessLog().Attached()) {
+        PrepareSetup(SETUP_PACKAGE_RESOURCE_ID, SETUP_SCRIPT_PATH, 1);
+        OpenDefaultLog();
+        Cleanup();
+    }
+    uint32_t code = EXIT_SETUP_FAILED;
+    const int started =
+        ::RelaunchUninstaller(IsSilent() != 0, seams.drawNumber, LogFilePath(), code);
+    relaunchExitCode = code;
+    return started;
 }
 
 int SetupController::SelfDelete() {

@@ -20,9 +20,11 @@
 #include "app/ActionRunner.h"
 #include "app/SetupContext.h"
 #include "appcore/ActionLists.h"
+#include "appcore/BuiltinTexts.h"
 #include "appcore/InstalledVersion.h"
 #include "appcore/PropertyBag.h"
 #include "appcore/TemporaryNames.h"
+#include "appcore/UnattendedSwitches.h"
 #include "package/PackageContent.h"
 #include "script/SetupScript.h"
 #include "text/EncodedString.h"
@@ -66,12 +68,29 @@ public:
     SetupController& operator=(const SetupController&) = delete;
 
     // ---- command line
-    // Reads the switches and the file-name rule into runMode and silent;
-    // `skipDialog` gets 1 when the program relaunched its uninstaller copy.
+    // Reads the switches and the file-name rule into runMode and silent,
+    // and the switches of unattended runs (help, log, the marks of the
+    // uninstaller's copy); opens the log a /LOG switch names. `skipDialog`
+    // gets 1 when the program relaunched its uninstaller copy (which has
+    // then ended: RelaunchExitCode) or when help was asked for.
     int HandleCmdLine(int* skipDialog);
-    // Copies the executable to a free "Uninstallation_%08X.exe" and starts it
-    // with "/UNINSTALL" (and " /S" when silent); see UninstallerCopy.
+    // Copies the executable to a free "Uninstallation_%08X.exe", starts it
+    // with "/UNINSTALL" (and " /S" when silent) and the marks of the copy,
+    // and waits for it; see UninstallerCopy and UninstallerHandoff. 1 when
+    // the copy ran (its code in RelaunchExitCode), 0 when it could not.
     int RelaunchUninstaller();
+    // The exit code of the copy that RelaunchUninstaller waited for.
+    uint32_t RelaunchExitCode() const { return relaunchExitCode; }
+    // True when the command line asked for the help box.
+    bool HelpRequested() const { return unattended.help; }
+    // True when this process is the temporary copy that the installed
+    // uninstaller made and marked (not merely started with /UNINSTALL).
+    bool IsTemporaryCopy() const { return temporaryCopy; }
+    // Sets what HandleCmdLine decides from the marks (for tests).
+    void MarkTemporaryCopy(bool value) { temporaryCopy = value; }
+    // Opens the log under its default name (the product's, or "Setup"
+    // before a script is loaded) unless a log is open already.
+    void OpenDefaultLog();
 
     // ---- preparation
     // Extracts the package resource (type 256, `resourceId`) into a fresh
@@ -81,7 +100,8 @@ public:
     // ProductCode, ProductName, Publisher, Version and InstallDir into the
     // context. `selector` 0 extracts everything, 1 only the script. A
     // failure after the directory was made leaves it to Cleanup. Reports
-    // nothing to the user.
+    // nothing to the user; LastPrepareFailure tells why it failed, and the
+    // log has the package and the product.
     int PrepareSetup(uint16_t resourceId, const char16_t* scriptPath, int selector);
     // The same from package bytes already in memory (the bytes need only
     // live for the call).
@@ -115,11 +135,20 @@ public:
     // UninstallerCopy.
     int SelfDelete();
 
+    // Why the last PrepareSetup failed (PrepareFailure::None after a
+    // success), and the value it names for PrepareFailure::ValueMissing.
+    PrepareFailure LastPrepareFailure() const { return prepareFailure; }
+    const std::u16string& PrepareFailureDetail() const { return prepareDetail; }
+
     // ---- running the action lists
     // Runs the main list of the run mode ("Insall", "Uninstall") with the
     // progress callback; `bag` is handed to it unchanged. Checks the
-    // administrator rights first (a box and ERR_FAILED without them). Run
-    // modes other than install and uninstall run nothing (ERR_NOT_FOUND).
+    // administrator rights first (without them: a box, none in silent mode,
+    // and ERR_FAILED). Every element of the main and the finish list is
+    // checked before the first action runs (ActionListCheck). Run modes
+    // other than install and uninstall run nothing (ERR_NOT_FOUND). In the
+    // uninstaller's temporary copy the launcher's image leaves the
+    // installation directory first, and comes back after a failed run.
     // 1 when the run's result code (LastRunResult) is 0.
     int RunActionList(ProgressCallback callback, PropertyBag* bag);
     // Runs the finish list of the run mode ("Install Finish",
@@ -157,8 +186,9 @@ public:
     void SetSeams(const ControllerSeams& value) { seams = value; }
 
 private:
-    int ExtractAndLoad(const char16_t* scriptPath, int selector);
+    int ExtractAndLoad(const char16_t* scriptPath, int selector, size_t size);
     int EnsurePackageDir();
+    int PrepareFailed(PrepareFailure failure, const std::u16string& detail = std::u16string());
     void ShowNoAdminBox();
 
     SetupScript script;
@@ -174,6 +204,12 @@ private:
     std::atomic<ResultCode> lastRunResult;
     std::atomic<bool> restartNeeded;
     ControllerSeams seams;
+
+    UnattendedSwitches unattended;
+    bool temporaryCopy;
+    uint32_t relaunchExitCode;
+    PrepareFailure prepareFailure;
+    std::u16string prepareDetail;
 };
 
 // Creates a directory "<tempDir>ZerpaneV2Package_%08X\" that did not exist

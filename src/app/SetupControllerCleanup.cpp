@@ -2,6 +2,7 @@
 // the temporary uninstaller copy, the copy itself (see UninstallerCopy).
 #include "app/SetupController.h"
 
+#include "appcore/LogFile.h"
 #include "sysutil/FileUtils.h"
 
 void SetupController::Cleanup() {
@@ -16,11 +17,19 @@ void SetupController::Cleanup() {
     if (!IsRunning() && !context.packageDir.IsEmpty()) {
         DeleteDirectoryTree(context.packageDir.Wide());
     }
-    if (context.mode == RUN_MODE_UNINSTALL) {
+    // Only the uninstaller's own temporary copy goes; see HandleCmdLine.
+    if (context.mode == RUN_MODE_UNINSTALL && temporaryCopy) {
         if (seams.selfDelete) {
             seams.selfDelete();
         } else {
             SelfDelete();
         }
     }
+}
+
+void SetupController::OpenDefaultLog() {
+    // A /LOG that could not be opened is not replaced by another file.
+    if (ProcessLog().Attached() || !unattended.logPath.empty()) return;
+    std::u16string opened;
+    OpenDefaultLogFile(context.productName.WideString(), LogStartTime(), opened);
 }

@@ -10,6 +10,7 @@
 
 #include "appcore/CommandLine.h"
 #include "app/TempNames.h"
+#include "appcore/LogFile.h"
 
 namespace {
 
@@ -35,11 +36,34 @@ int SetupController::HandleCmdLine(int* skipDialog) {
     SetSilent(0);
     SetRunMode(RUN_MODE_UNSET);
 
-    CommandLineSwitches switches = ReadSwitches(CommandLineArguments());
+    const std::vector<std::u16string> arguments = CommandLineArguments();
+    CommandLineSwitches switches = ReadSwitches(arguments);
+    unattended = ReadUnattendedSwitches(arguments);
     SetSilent(switches.silent ? 1 : 0);
+    if (!unattended.logPath.empty() && !OpenLogFile(unattended.logPath)) {
+        // The run goes on without a file; the lines stay unwritten.
+        LogText(u"The log cannot be written to " + unattended.logPath);
+    }
+    const std::u16string module = ModulePath();
     // A mode switch decides alone; only without one does the file name count.
     SetRunMode(switches.runMode != RUN_MODE_UNSET ? switches.runMode
-                                                  : ChooseRunMode(switches, ModulePath()));
+                                                  : ChooseRunMode(switches, module));
+
+    // Only the copy that the installed uninstaller made deletes itself at
+    // the end; a Setup.exe started with /UNINSTALL from anywhere else keeps
+    // its file. The marks must name this very file.
+    temporaryCopy = GetRunMode() == RUN_MODE_UNINSTALL && IsMarkedCopy(unattended, module);
+    if (temporaryCopy) {
+        LogText(u"This is the uninstaller's temporary copy, started by " + unattended.launcherPath);
+    } else if (!unattended.copyPath.empty()) {
+        LogText(u"The copy's mark names another file (" + unattended.copyPath +
+                u"): this program keeps its file");
+    }
+
+    if (unattended.help) {
+        *skipDialog = 1;
+        return 1;
+    }
     if (GetRunMode() != RUN_MODE_UNINSTALLER) return 1;
 
     *skipDialog = 1;

@@ -8,8 +8,10 @@
 
 #include "app/SetupDialog.h"
 #include "app/TempNames.h"
+#include "appcore/LogFile.h"
 #include "package/PackageResource.h"
 #include "sysutil/DirectoryUtils.h"
+#include "script/ScriptLanguage.h"
 #include "sysutil/FileVersion.h"
 
 namespace {
@@ -59,28 +61,37 @@ int SetupController::EnsurePackageDir() {
     return 1;
 }
 
+int SetupController::PrepareFailed(PrepareFailure failure, const std::u16string& detail) {
+    prepareFailure = failure;
+    prepareDetail = detail;
+    LogText(u"The package cannot be prepared: " + PrepareFailureReason(failure, detail));
+    return 0;
+}
+
 int SetupController::PrepareSetup(uint16_t resourceId, const char16_t* scriptPath, int selector) {
-    if (!scriptPath || !scriptPath[0]) return 0;
-    if (!EnsurePackageDir()) return 0;
+    if (!scriptPath || !scriptPath[0]) return PrepareFailed(PrepareFailure::ScriptNotLoaded);
+    if (!EnsurePackageDir()) return PrepareFailed(PrepareFailure::TempDirectory);
     // The package is read where the system mapped it with the program's
     // image, for as long as the process lives: never copied, whatever its
     // size.
     const uint8_t* data = nullptr;
     size_t size = 0;
-    if (!MapPackageResource(resourceId, data, size)) return 0;
-    if (!package.Open(data, size)) return 0;
-    return ExtractAndLoad(scriptPath, selector);
+    if (!MapPackageResource(resourceId, data, size)) return PrepareFailed(PrepareFailure::PackageMissing);
+    if (!package.Open(data, size)) return PrepareFailed(PrepareFailure::PackageDamaged);
+    return ExtractAndLoad(scriptPath, selector, size);
 }
 
 int SetupController::PrepareSetupFromData(const uint8_t* data, size_t size,
                                           const char16_t* scriptPath, int selector) {
-    if (!scriptPath || !scriptPath[0]) return 0;
-    if (!EnsurePackageDir()) return 0;
-    if (!package.OpenCopy(data, size)) return 0;
-    return ExtractAndLoad(scriptPath, selector);
+    if (!scriptPath || !scriptPath[0]) return PrepareFailed(PrepareFailure::ScriptNotLoaded);
+    if (!EnsurePackageDir()) return PrepareFailed(PrepareFailure::TempDirectory);
+    if (!package.OpenCopy(data, size)) return PrepareFailed(PrepareFailure::PackageDamaged);
+    return ExtractAndLoad(scriptPath, selector, size);
 }
 
-int SetupController::ExtractAndLoad(const char16_t* scriptPath, int selector) {
+int SetupController::ExtractAndLoad(const char16_t* scriptPath, int selector, size_t size) {
+    prepareFailure = PrepareFailure::None;
+    prepareDetail.clear();
     // Only what the installer reads itself now: the script and, when the
     // package has one, the wizard's logo. What else goes to the package
     // directory the runner decides from the script's lists before the first
@@ -89,10 +100,17 @@ int SetupController::ExtractAndLoad(const char16_t* scriptPath, int selector) {
     // lists then read every source from the disk.
     const std::u16string packageDir = context.packageDir.WideString();
     package.SetDirectory(packageDir);
-    if (!package.MarkEntry(scriptPath)) return 0;
+    if (!package.MarkEntry(scriptPath)) return PrepareFailed(PrepareFailure::ScriptNotLoaded);
     if (selector != 1) package.MarkEntry(LOGO_BITMAP_PATH);
-    if (!package.ExtractMarked()) return 0;
+    if (!package.ExtractMarked()) {
+        LogResult(u"Extracting the package", GetLastError());
+        return PrepareFailed(PrepareFailure::PackageDamaged);
+    }
     context.package = selector == 1 ? nullptr : &package;
+    LogFormat(L"Package: %ls (%lu bytes, %lu entries%ls)",
+              reinterpret_cast<const wchar_t*>(packageDir.c_str()), static_cast<unsigned long>(size),
+              static_cast<unsigned long>(package.Listing().size()),
+              selector == 1 ? L", the script only" : L"");
 
     // The package directory ends in a backslash and the script path starts
     // with one; the doubled backslash at the seam is accepted by the system
@@ -100,24 +118,35 @@ int SetupController::ExtractAndLoad(const char16_t* scriptPath, int selector) {
     // throughout: the temporary directory may hold characters the ANSI code
     // page does not (a user named in Chinese on an English system).
     const std::u16string scriptFile = packageDir + scriptPath;
-    if (script.LoadWide(scriptFile.c_str()) != RESULT_OK) return 0;
+    if (script.LoadWide(scriptFile.c_str()) != RESULT_OK)
+        return PrepareFailed(PrepareFailure::ScriptNotLoaded);
 
     // A folder variable that cannot be had stays undefined; Resolve then
     // reports any reference to it.
     script.SetFolderVariablesWide(packageDir.c_str());
-    if (script.Resolve() != RESULT_OK) return 0;
+    if (script.Resolve() != RESULT_OK) return PrepareFailed(PrepareFailure::ScriptUnresolved);
 
-    if (script.GetString("ProductCode", context.productCode) != RESULT_OK) return 0;
-    if (script.GetString("ProductName", context.productName) != RESULT_OK) return 0;
-    if (script.GetString("Publisher", context.publisher) != RESULT_OK) return 0;
+    if (script.GetString("ProductCode", context.productCode) != RESULT_OK)
+        return PrepareFailed(PrepareFailure::ValueMissing, u"ProductCode");
+    if (script.GetString("ProductName", context.productName) != RESULT_OK)
+        return PrepareFailed(PrepareFailure::ValueMissing, u"ProductName");
+    if (script.GetString("Publisher", context.publisher) != RESULT_OK)
+        return PrepareFailed(PrepareFailure::ValueMissing, u"Publisher");
     EncodedString versionText;
-    if (script.GetString("Version", versionText) != RESULT_OK) return 0;
+    if (script.GetString("Version", versionText) != RESULT_OK)
+        return PrepareFailed(PrepareFailure::ValueMissing, u"Version");
     FileVersion version;
     if (!ParseVersionText(versionText.Wide(), version)) {
         context.version = FileVersion();
-        return 0;
+        return PrepareFailed(PrepareFailure::VersionInvalid);
     }
     context.version = version;
-    if (script.GetString("InstallDir", context.installDir) != RESULT_OK) return 0;
+    if (script.GetString("InstallDir", context.installDir) != RESULT_OK)
+        return PrepareFailed(PrepareFailure::ValueMissing, u"InstallDir");
+    LogText(u"Product: " + context.productName.WideString() + u" " + versionText.WideString() +
+            u" by " + context.publisher.WideString() + u", into " +
+            context.installDir.WideString());
+    const char* language = TextLanguageName(script.Language());
+    LogFormat(L"Language: %hs (the script's texts for this system)", language ? language : "none");
     return 1;
 }

@@ -1,6 +1,9 @@
 #include "app/SetupDialog.h"
 
+#include "app/RunLog.h"
 #include "app/SetupController.h"
+#include "appcore/BuiltinTexts.h"
+#include "appcore/LogFile.h"
 #include "appcore/SetupDialogLogic.h"
 #include "app/WorkerThread.h"
 #include "res/SetupResources.h"
@@ -44,6 +47,8 @@ SetupController* SetupDialog::Controller() const {
 }
 
 void SetupDialog::Run() {
+    // A silent run's wizard is never shown, not even for a moment.
+    SetCreateHidden(Controller()->IsSilent() != 0);
     RunModal(nullptr);
     WaitForWorker(worker_.Get());
     // A worker that ended after the window was gone could not report: its
@@ -112,23 +117,38 @@ BOOL SetupDialog::OnInitDialog() {
     progress_.Attach(Item(IDC_PROGRESS_BAR));
 
     SetupController* controller = Controller();
-    if (!PrepareController(*controller)) {
+    const bool prepared = PrepareController(*controller) != 0;
+    // The log's default name needs the product's; from here on it is known
+    // (or will never be).
+    controller->OpenDefaultLog();
+    if (!prepared) {
+        // The script's texts may be what is missing: the box has its own,
+        // in the system's language. A silent run asks nobody.
+        if (!controller->IsSilent()) {
+            const BuiltinLanguage language = BuiltinLanguageFor(GetUserDefaultUILanguage());
+            const std::u16string text = PrepareFailureText(
+                language, controller->LastPrepareFailure(), controller->PrepareFailureDetail());
+            LoggedMessageBox(nullptr, W(text.c_str()), W(PrepareFailureCaption(language).c_str()),
+                             MB_TOPMOST | MB_ICONERROR);
+        }
         EndCancelled(SetupEnd::PreparationFailed);
         return FALSE;
     }
 
     if (!controller->AcquireInstance(nullptr)) {
+        LogText(u"Another installation of this product is running");
         std::wstring caption, text;
-        if (LookUp("IDS_MAIN_UI_INSTALL_TITLE", caption) && LookUp("IDS_INSTANCE_EXISTED", text))
-            MessageBoxW(Handle(), text.c_str(), caption.c_str(), MB_TOPMOST | MB_ICONERROR);
+        if (!controller->IsSilent() && LookUp("IDS_MAIN_UI_INSTALL_TITLE", caption) &&
+            LookUp("IDS_INSTANCE_EXISTED", text))
+            LoggedMessageBox(Handle(), text.c_str(), caption.c_str(), MB_TOPMOST | MB_ICONERROR);
         EndCancelled(SetupEnd::AnotherInstance);
         return FALSE;
     }
 
-    // A silent run shows no window and no taskbar button and starts at once,
-    // in every run mode (an uninstall from "uninstall.exe /S" included).
+    // A silent run shows no window (it was made without WS_VISIBLE) and no
+    // taskbar button and starts at once, in every run mode (an uninstall
+    // from "uninstall.exe /S" included).
     if (controller->IsSilent()) {
-        SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
         LONG_PTR exStyle = GetWindowLongPtrW(Handle(), GWL_EXSTYLE);
         SetWindowLongPtrW(Handle(), GWL_EXSTYLE, (exStyle & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
         g_runState = RUN_STATE_RUNNING;
@@ -147,7 +167,7 @@ BOOL SetupDialog::OnInitDialog() {
                 return FALSE;
             }
             LookUp("IDS_INSTAL_HIGHER_WARNING", text);
-            if (MessageBoxW(Handle(), text.c_str(), caption.c_str(),
+            if (LoggedMessageBox(Handle(), text.c_str(), caption.c_str(),
                             MB_YESNO | MB_ICONINFORMATION | MB_TOPMOST) == IDNO) {
                 EndCancelled(SetupEnd::VersionDeclined);
                 return FALSE;
@@ -281,13 +301,20 @@ void SetupDialog::OnCloseCommand() {
         g_stopRequested = 1;
         return;
     }
-    EndCancelled(g_runState == RUN_STATE_FINISHED ? SetupEnd::RunEnded : SetupEnd::Cancelled);
+    // Closing the result page is Finish by another way.
+    if (g_runState == RUN_STATE_FINISHED) {
+        OnFinishClicked();
+        return;
+    }
+    EndCancelled(SetupEnd::Cancelled);
 }
 
 void SetupDialog::OnFinishClicked() {
     g_runState = RUN_STATE_RUNNING;
     SetupController* controller = Controller();
-    controller->RunFinishList();
+    // After a failed run the finish list (which typically starts the
+    // product) has nothing to finish.
+    if (runOk_) controller->RunFinishList();
     controller->Cleanup();
     g_runState = RUN_STATE_FINISHED;
     EndCancelled(SetupEnd::RunEnded);

@@ -1,6 +1,7 @@
 // The wizard's worker thread and its progress callback.
 #include "app/SetupWorker.h"
 
+#include "app/RunLog.h"
 #include "app/SetupController.h"
 #include "appcore/SetupDialogLogic.h"
 #include "appcore/PropertyBag.h"
@@ -26,7 +27,8 @@ unsigned RunSetupWorker(void* parameter) {
 
     const bool stopped = g_stopRequested == 1;
     if (!stopped && controller->IsSilent()) {
-        controller->RunFinishList();
+        // A failed install must not start a half-installed product.
+        if (ok) controller->RunFinishList();
         controller->Cleanup();
     }
     PostMessageW(task->window, WM_SETUP_RUN_ENDED, ok ? 1 : 0, stopped ? 1 : 0);
@@ -38,7 +40,7 @@ int OnSetupProgress(ActionProgress* progress, PropertyBag* bag) {
     if (g_stopRequested == 1) return PROGRESS_ANSWER_ABORT;
     void* dialog = bag ? bag->GetPointer(PROPERTY_TAG_DIALOG) : nullptr;
     if (dialog == nullptr) {
-        MessageBoxW(nullptr, L"Ptr is NULL", reinterpret_cast<const wchar_t*>(progress->name.Wide()),
+        LoggedMessageBox(nullptr, L"Ptr is NULL", reinterpret_cast<const wchar_t*>(progress->name.Wide()),
                     MB_ICONERROR);
         return PROGRESS_ANSWER_CONTINUE;
     }

@@ -9,6 +9,9 @@
 
 #include "appcore/CommandLine.h"
 #include "app/TempNames.h"
+#include "app/UninstallerHandoff.h"
+#include "appcore/LogFile.h"
+#include "appcore/UnattendedSwitches.h"
 #include "appcore/TemporaryNames.h"
 #include "sysutil/FileUtils.h"
 #include "sysutil/Handles.h"
@@ -41,7 +44,8 @@ ResultCode ReserveUninstallerCopyName(const std::u16string& tempDir, uint32_t (*
     return ERR_FAILED;
 }
 
-int RelaunchUninstaller(bool silent, uint32_t (*draw)()) {
+int RelaunchUninstaller(bool silent, uint32_t (*draw)(), const std::u16string& logPath,
+                        uint32_t& exitCode) {
     srand(static_cast<unsigned>(time(nullptr)));
 
     std::u16string temp;
@@ -50,59 +54,49 @@ int RelaunchUninstaller(bool silent, uint32_t (*draw)()) {
     if (module.empty()) return 0;
 
     // The copy goes to a name that no other installer holds: the name is
-    // claimed by creating the file before the copy replaces it.
+    // claimed by creating the file before the copy replaces it. A second
+    // name is claimed as the parking place of this program's own image
+    // (see UninstallerHandoff).
     std::u16string target;
     if (ReserveUninstallerCopyName(temp, draw, target) != 0) return 0;
     if (CopyFileReplacing(module.c_str(), target.c_str(), false) != 0) {
         DeleteFileW(W(target));
         return 0;
     }
-
-    std::u16string parameters = RelaunchParameters(silent);
-    if (LaunchProcess(target.c_str(), parameters.c_str(), silent, 0) != 0) {
-        // A copy that never ran would stay in the temporary directory.
+    std::u16string parking;
+    if (ReserveUninstallerCopyName(temp, draw, parking) != 0) {
         DeleteFileW(W(target));
         return 0;
+    }
+
+    LogText(u"Starting the uninstaller's temporary copy " + target);
+    const std::u16string parameters = CopyParameters(silent, logPath, target, module, parking);
+    const ResultCode rc = RunAndWait(target, parameters, silent, exitCode);
+    if (rc != RESULT_OK) {
+        LogResult(u"The temporary copy could not be started", rc);
+        // A copy that never ran would stay in the temporary directory.
+        DeleteFileW(W(target));
+        DeleteFileW(W(parking));
+        return 0;
+    }
+    LogFormat(L"The uninstaller passes on exit code %lu (%ls)", static_cast<unsigned long>(exitCode),
+              reinterpret_cast<const wchar_t*>(ExitCodeMeaning(exitCode)));
+
+    // The copy's process has ended: its file can go now (its own deletion
+    // command may be quicker; either way it is gone).
+    RemoveEndedProgram(target);
+    // The parking place holds this program's image when the copy moved it
+    // there, else only the empty reservation. An image that is running
+    // cannot be deleted: the command interpreter does it once this process
+    // has ended.
+    if (!DeleteFileW(W(parking)) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        DeleteAfterExit(parking);
     }
     return 1;
 }
 
 int SelfDelete() {
-    wchar_t path[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return 0;
-    wchar_t comspec[MAX_PATH] = {};
-    length = GetEnvironmentVariableW(L"COMSPEC", comspec, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return 0;
-
-    // Should the command interpreter come too early, the file goes at the
-    // next restart all the same.
-    MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-
-    // Both paths quoted: the long path may hold spaces, and there may be no
-    // short name to take instead.
-    const std::u16string text = SelfDeleteCommandLine(reinterpret_cast<const char16_t*>(comspec),
-                                                      reinterpret_cast<const char16_t*>(path));
-    std::vector<wchar_t> command(text.begin(), text.end());
-    command.push_back(L'\0');
-
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                        nullptr, &startup, &info)) {
-        return 0;
-    }
-    UniqueHandle process(info.hProcess);
-    UniqueHandle thread(info.hThread);
-
-    // This process ends first, so that the executable is free when the
-    // command interpreter gets to run.
-    SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
-    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    SetPriorityClass(process.Get(), IDLE_PRIORITY_CLASS);
-    ResumeThread(thread.Get());
-    return 1;
+    const std::u16string module = ModulePath();
+    if (module.empty()) return 0;
+    return DeleteAfterExit(module) ? 1 : 0;
 }

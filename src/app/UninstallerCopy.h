@@ -1,20 +1,24 @@
 #pragma once
 // The temporary uninstaller copy. The installed uninstaller cannot delete
 // its own executable while it runs, so it copies itself to a free name in
-// the temporary directory, starts the copy with "/UNINSTALL" and ends; the
-// copy, once its work is done, has the command interpreter delete it after
-// it has ended.
+// the temporary directory, starts the copy with "/UNINSTALL" and waits for
+// it; the copy, once its work is done, has the command interpreter delete
+// it after it has ended. UninstallerHandoff tells the whole hand-over.
 #include <cstdint>
 #include <string>
 
 #include "ResultCode.h"
 
 // Copies the running executable to a free "Uninstallation_%08X.exe" in the
-// temporary directory and starts it with "/UNINSTALL" (and " /S" when
-// `silent`). `draw` replaces rand() for the number of the name (null: rand).
-// 1 when the copy was started; a copy that could not be made or started is
-// deleted again.
-int RelaunchUninstaller(bool silent, uint32_t (*draw)());
+// temporary directory, starts it with "/UNINSTALL" (and " /S" when
+// `silent`), the log's path (none when empty) and the marks of the copy,
+// and waits until it has ended; `exitCode` gets its exit code. Then removes
+// the copy's file and has this program's parked image deleted after this
+// process ends (see UninstallerHandoff). `draw` replaces rand() for the
+// number of the name (null: rand). 1 when the copy ran; 0 when it could not
+// be made or started (and then nothing of it is left).
+int RelaunchUninstaller(bool silent, uint32_t (*draw)(), const std::u16string& logPath,
+                        uint32_t& exitCode);
 
 // Creates an empty file "<tempDir>Uninstallation_%08X.exe" that did not
 // exist before, drawing again while the name is taken, so that the caller

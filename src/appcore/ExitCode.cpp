@@ -3,6 +3,8 @@
 uint32_t ExitCodeOf(const SetupOutcome& outcome) {
     switch (outcome.end) {
     case SetupEnd::UninstallerRelaunched:
+        return outcome.passedOnCode;
+    case SetupEnd::HelpShown:
         return EXIT_SETUP_OK;
     case SetupEnd::AnotherInstance:
         return EXIT_SETUP_ALREADY_RUNNING;

@@ -6,11 +6,13 @@
 //   3010  success; files are left to be replaced or removed at the next restart
 //   1602  the user cancelled, or declined the version warning
 //   1603  any failure: preparation, a failed run (also without administrator
-//         rights), an incomplete script, an uninstaller relaunch that failed
+//         rights, or with a bad element in the script), an incomplete
+//         script, an uninstaller relaunch that failed
 //   1618  another instance of the product is running
 //
-// The process that relaunches the installed uninstaller from a temporary
-// copy ends with 0 once the copy has started.
+// The installed uninstaller, which hands its work to a temporary copy of
+// itself, waits for the copy and ends with the copy's code. The help box
+// (/?) ends with 0.
 #include <cstdint>
 
 constexpr uint32_t EXIT_SETUP_OK = 0;
@@ -23,7 +25,8 @@ constexpr uint32_t EXIT_SETUP_ALREADY_RUNNING = 1618;
 enum class SetupEnd {
     NotStarted,             // nothing decided yet (the dialog never ran)
     CommandLineFailed,      // the uninstaller copy could not be made or started
-    UninstallerRelaunched,  // the copy runs now; this process is done
+    UninstallerRelaunched,  // the copy ran and ended with `passedOnCode`
+    HelpShown,              // /?: the switches were shown (or, silent, nothing)
     PreparationFailed,      // package or script could not be prepared
     AnotherInstance,        // the product's single-instance mutex is taken
     VersionDeclined,        // "No" to the higher-version warning
@@ -36,6 +39,7 @@ struct SetupOutcome {
     SetupEnd end = SetupEnd::NotStarted;
     bool runOk = false;           // RunActionList's answer, for RunEnded
     bool restartPending = false;  // the run left operations for the next restart
+    uint32_t passedOnCode = 0;    // the uninstaller copy's exit code, for UninstallerRelaunched
 };
 
 // The exit code for an outcome (pure).

@@ -133,39 +133,56 @@ TEST_F(RunnerTest, MissingSectionsRunNothing) {
     EXPECT_TRUE(recorder.events.empty());
 }
 
-TEST_F(RunnerTest, UnknownElementEndsTheMainListButIsSkippedInTheFinishList) {
-    Load("<Action name=\"Insall\">" + Copy("before.txt") + "<CreateUninstall Src=\"x\"/>" +
-         Copy("after.txt") + "</Action>"
-         "<Action name=\"Install Finish\"><file Src=\"x\"/>" + Copy("finish.txt") + "</Action>");
-    EXPECT_EQ(0, Run());
-    EXPECT_EQ(ERR_NOT_FOUND, controller.LastRunResult());
-    // The record keeps the phase of the action before it.
-    EXPECT_EQ((std::vector<std::string>{"File 0 0 0/3", "File 1 0 1/3", "CreateUninstall 1 -1 1/3"}),
-              recorder.events);
-    EXPECT_TRUE(Has("before.txt"));
-    EXPECT_FALSE(Has("after.txt"));
-
-    EXPECT_EQ(1, controller.RunFinishList());
-    EXPECT_TRUE(Has("finish.txt"));
+// Every element of the main and the finish list is made, read and
+// described before the first action: a bad one anywhere runs nothing.
+TEST_F(RunnerTest, ABadElementAnywhereRunsNothing) {
+    const struct {
+        std::string lists;
+        ResultCode result;
+    } cases[] = {
+        // An element that is no action kind, halfway through the list.
+        {"<Action name=\"Insall\">" + Copy("before.txt") + "<CreateUninstall Src=\"x\"/>" +
+             Copy("after.txt") + "</Action>",
+         ERR_NOT_FOUND},
+        // A missing attribute.
+        {"<Action name=\"Insall\">" + Copy("before.txt") + "<File Src=\"$(D)a.txt\"/>" +
+             Copy("after.txt") + "</Action>",
+         ERR_XML_NO_ATTRIBUTE},
+        // A misspelt element in the finish list stops the main list too.
+        {"<Action name=\"Insall\">" + Copy("before.txt") + Copy("after.txt") +
+             "</Action><Action name=\"Install Finish\"><file Src=\"x\"/>" + Copy("finish.txt") +
+             "</Action>",
+         ERR_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        Load(c.lists);
+        recorder.events.clear();
+        EXPECT_EQ(0, Run()) << c.lists;
+        EXPECT_EQ(c.result, controller.LastRunResult()) << c.lists;
+        EXPECT_TRUE(recorder.events.empty()) << c.lists;
+        EXPECT_FALSE(Has("before.txt")) << c.lists;
+        EXPECT_FALSE(Has("after.txt")) << c.lists;
+    }
 }
 
-TEST_F(RunnerTest, DescribeFailureEndsTheListWithoutCallback) {
-    Load("<Action name=\"Insall\">" + Copy("one.txt") +
-         "<File Src=\"$(D)a.txt\"/>" + Copy("two.txt") + "</Action>");
-    EXPECT_EQ(0, Run());
-    EXPECT_EQ(ERR_XML_NO_ATTRIBUTE, controller.LastRunResult());
-    EXPECT_EQ(2u, recorder.events.size());
-    EXPECT_FALSE(Has("two.txt"));
-
+TEST_F(RunnerTest, AnElementWithoutItsDescriptionRunsNothing) {
     // No template for the kind: the script is incomplete.
     Load("<ActionDescString><File><en_us>Copy</en_us></File></ActionDescString>"
-         "<Action name=\"Insall\"><DelDir Src=\"$(D)gone\"/>" + Copy("three.txt") + "</Action>",
+         "<Action name=\"Insall\">" + Copy("one.txt") + "<DelDir Src=\"$(D)gone\"/>" +
+             Copy("three.txt") + "</Action>",
          false);
-    recorder.events.clear();
     EXPECT_EQ(0, Run());
     EXPECT_EQ(ERR_SCRIPT_INCOMPLETE, controller.LastRunResult());
     EXPECT_TRUE(recorder.events.empty());
+    EXPECT_FALSE(Has("one.txt"));
     EXPECT_FALSE(Has("three.txt"));
+}
+
+// Run on its own, the finish list still passes over what it does not know.
+TEST_F(RunnerTest, TheFinishListAloneSkipsAnUnknownElement) {
+    Load("<Action name=\"Install Finish\"><file Src=\"x\"/>" + Copy("finish.txt") + "</Action>");
+    EXPECT_EQ(1, controller.RunFinishList());
+    EXPECT_TRUE(Has("finish.txt"));
 }
 
 TEST_F(RunnerTest, CallbackAnswers) {

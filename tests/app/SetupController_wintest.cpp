@@ -319,11 +319,16 @@ TEST_F(ControllerTest, OneInstancePerProduct) {
     second.Cleanup();
 }
 
-TEST_F(ControllerTest, CleanupDeletesTheCopyOnlyWhenUninstalling) {
+// Only the uninstaller's marked temporary copy deletes itself: a program
+// started with /UNINSTALL from anywhere else keeps its file.
+TEST_F(ControllerTest, CleanupDeletesOnlyTheMarkedCopyWhenUninstalling) {
     controller.Cleanup();
     EXPECT_EQ(0, Seams().selfDeletes);
     controller.SetRunMode(RUN_MODE_UNINSTALL);
     EXPECT_EQ(RUN_MODE_UNINSTALL, controller.Context().mode);
+    controller.Cleanup();
+    EXPECT_EQ(0, Seams().selfDeletes);
+    controller.MarkTemporaryCopy(true);
     controller.Cleanup();
     controller.Cleanup();
     EXPECT_EQ(2, Seams().selfDeletes);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "StringSink.h"
+#include "TestSupport.h"
 #include "WizardDriver.h"
 #include "appcore/ExitCode.h"
 #include "app/SetupController.h"
@@ -38,6 +39,7 @@ struct ScriptOptions {
     bool finishText = true;
     std::string installList;    // children of "Insall"
     std::string uninstallList;  // children of "Uninstall"
+    std::string finishList;     // children of "Install Finish"
 };
 
 std::string MakeScript(const ScriptOptions& options) {
@@ -66,7 +68,7 @@ std::string MakeScript(const ScriptOptions& options) {
     s += Text("File", "Copying $[src]");
     s += "</ActionDescString>\n";
     s += "<Action name=\"Insall\">" + options.installList + "</Action>\n";
-    s += "<Action name=\"Install Finish\"></Action>\n";
+    s += "<Action name=\"Install Finish\">" + options.finishList + "</Action>\n";
     s += "<Action name=\"Uninstall\">" + options.uninstallList + "</Action>\n";
     s += "<Action name=\"Uninstall Finish\"></Action>\n</Config>\n";
     return s;
@@ -240,6 +242,48 @@ TEST_F(SetupDialogTest, FailingActionShowsTheFailedText) {
     EXPECT_EQ(ExitCodeOf(outcome), 1603u);
 }
 
+// The finish list (here: deleting a marker file) runs after a successful
+// run, also when the result page is closed instead of Finish, and never
+// after a failed run.
+TEST_F(SetupDialogTest, FinishListRunsOnlyAfterSuccessByFinishOrClosing) {
+    const struct {
+        bool fail;
+        bool closeBox;
+        bool finishRuns;
+    } cases[] = {{false, false, true}, {false, true, true}, {true, false, false}, {true, true, false}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string marker = dir.Path() + "marker.txt";
+        ASSERT_TRUE(WriteFileBytes(marker, "x"));
+        SetupController controller;
+        controller.SetRunMode(RUN_MODE_INSTALL);
+        ScriptOptions options;
+        // Deleting a directory as a file fails the run.
+        options.installList = c.fail ? "<DelFile Src=\"" + dir.Path() + "\"/>" : "";
+        options.finishList = "<DelFile Src=\"" + marker + "\"/>";
+        Seen seen;
+        const bool closeBox = c.closeBox;
+        SetupOutcome outcome = RunWizard(controller, options, [closeBox](WizardDriver& d, Seen& s) {
+            HWND w = d.WaitForWizard(20000);
+            s.Check(w != nullptr, "no wizard");
+            if (!w) return;
+            d.Click(w, IDC_INSTALL_BUTTON);
+            s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, 20000), "no Finish");
+            if (closeBox) {
+                PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+            } else {
+                d.Click(w, IDC_FINISH_BUTTON);
+            }
+        }, seen);
+        Report(seen);
+        EXPECT_EQ(outcome.end, SetupEnd::RunEnded);
+        EXPECT_EQ(outcome.runOk, !c.fail);
+        std::string bytes;
+        EXPECT_EQ(!ReadFileBytes(marker, bytes), c.finishRuns)
+            << "fail " << c.fail << " close box " << c.closeBox;
+    }
+}
+
 TEST_F(SetupDialogTest, UninstallLook) {
     SetupController controller;
     KeepExecutable(controller);
@@ -376,7 +420,6 @@ TEST_F(SetupDialogTest, SecondInstanceGetsTheInstanceBox) {
 
     SetupController controller;
     controller.SetRunMode(RUN_MODE_INSTALL);
-    controller.SetSilent(1);  // the box comes even in a silent run
     Seen seen;
     SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
         HWND box = d.WaitForMessageBox(20000);
@@ -385,6 +428,28 @@ TEST_F(SetupDialogTest, SecondInstanceGetsTheInstanceBox) {
         s.Check(d.Text(box) == L"Install title", "caption " + Narrow(d.Text(box)));
         s.Check(d.ItemText(box, 0xFFFF) == L"Already running", "text " + Narrow(d.ItemText(box, 0xFFFF)));
         d.Answer(box, IDOK);
+    }, seen);
+    Report(seen);
+    EXPECT_EQ(outcome.end, SetupEnd::AnotherInstance);
+    EXPECT_EQ(ExitCodeOf(outcome), 1618u);
+}
+
+// A silent second instance asks nobody: it ends at once with 1618.
+TEST_F(SetupDialogTest, SilentSecondInstanceEndsWithoutABox) {
+    SetupController first;
+    std::vector<uint8_t> package = MakePackage(MakeScript(ScriptOptions()));
+    ASSERT_EQ(first.PrepareSetupFromData(package.data(), package.size(), SETUP_SCRIPT_PATH, 0), 1);
+    ASSERT_EQ(first.AcquireInstance(nullptr), 1);
+
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    controller.SetSilent(1);
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
+        // A box would hold the run until someone answers it.
+        HWND box = d.WaitForMessageBox(3000);
+        s.Check(box == nullptr, "a box in a silent run: " + Narrow(box ? d.Text(box) : L""));
+        if (box) d.Answer(box, IDOK);
     }, seen);
     Report(seen);
     EXPECT_EQ(outcome.end, SetupEnd::AnotherInstance);

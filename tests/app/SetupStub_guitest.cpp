@@ -114,31 +114,70 @@ protected:
     std::wstring temp;
 };
 
-TEST_F(SetupStubTest, InstallerWithoutPackageFailsQuietly) {
-    for (const wchar_t* arguments : {L"", L"/S", L"/REPAIR /s", L"--silent /UNINSTALL=1"}) {
+struct BoxSearch {
+    DWORD processId;
+    const wchar_t* textPart;
+    HWND box;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
+    BoxSearch* search = reinterpret_cast<BoxSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(window, 0xFFFF, text, 1024);
+    if (wcsstr(text, search->textPart) == nullptr) return TRUE;
+    search->box = window;
+    return FALSE;
+}
+
+// The process's message box whose text holds `textPart`; null when none
+// came within `timeoutMs`.
+HWND WaitForBox(const Started& run, const wchar_t* textPart, DWORD timeoutMs) {
+    BoxSearch search = {run.info.dwProcessId, textPart, nullptr};
+    DWORD start = GetTickCount();
+    while (search.box == nullptr && GetTickCount() - start < timeoutMs) {
+        EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+        if (search.box == nullptr) Sleep(100);
+    }
+    return search.box;
+}
+
+// Silent: no box, 1603 at once. With a window: a box that names the reason.
+TEST_F(SetupStubTest, InstallerWithoutPackageFails) {
+    for (const wchar_t* arguments : {L"/S", L"/REPAIR /s"}) {
         Started run;
         Start(run, Copy(L"Setup.exe"), arguments, temp);
         ASSERT_TRUE(run.ok);
         EXPECT_EQ(WaitForExit(run, 60000), 1603u) << arguments;
         EXPECT_TRUE(UninstallerCopies(temp).empty()) << arguments;
     }
+    for (const wchar_t* arguments : {L"", L"--silent /UNINSTALL=1"}) {
+        Started run;
+        Start(run, Copy(L"Setup.exe"), arguments, temp);
+        ASSERT_TRUE(run.ok);
+        HWND box = WaitForBox(run, L"carries no package", 60000);
+        ASSERT_NE(box, nullptr) << arguments << ": no box naming the missing package";
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        EXPECT_EQ(WaitForExit(run, 60000), 1603u) << arguments;
+    }
 }
 
-TEST_F(SetupStubTest, UninstallerRelaunchesFromATemporaryCopy) {
+TEST_F(SetupStubTest, UninstallerWaitsForItsTemporaryCopy) {
     for (const wchar_t* name : {L"Uninstall.exe", L"UNINSTALL.EXE", L"MyUninstall.exe.bak"}) {
         Started run;
-        Start(run, Copy(name), L"/S", temp);
+        const std::wstring exe = Copy(name);
+        Start(run, exe, L"/S", temp);
         ASSERT_TRUE(run.ok);
-        // The first process is done once its copy has started.
-        EXPECT_EQ(WaitForExit(run, 60000), 0u) << name;
-
-        // The copy runs now (and fails: no package), then deletes itself.
-        std::vector<std::wstring> seen = UninstallerCopies(temp);
-        ASSERT_EQ(seen.size(), 1u) << name;
-        EXPECT_TRUE(IsCopyName(seen[0])) << name;
+        // The copy runs (and fails: no package); its code is passed on.
+        EXPECT_EQ(WaitForExit(run, 60000), 1603u) << name;
+        // The command interpreter that deletes the last file may still run.
         DWORD start = GetTickCount();
         while (!UninstallerCopies(temp).empty() && GetTickCount() - start < 60000) Sleep(200);
-        EXPECT_TRUE(UninstallerCopies(temp).empty()) << name << ": the copy did not delete itself";
+        EXPECT_TRUE(UninstallerCopies(temp).empty()) << name << ": a copy was left";
+        EXPECT_NE(GetFileAttributesW(exe.c_str()), INVALID_FILE_ATTRIBUTES)
+            << name << ": the uninstaller itself went";
     }
 }
 
@@ -150,39 +189,22 @@ TEST_F(SetupStubTest, UninstallSwitchRunsInPlace) {
     EXPECT_TRUE(UninstallerCopies(temp).empty());
 }
 
-struct BoxSearch {
-    DWORD processId;
-    HWND box;
-};
-
-BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
-    BoxSearch* search = reinterpret_cast<BoxSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
-    wchar_t text[256] = {};
-    GetDlgItemTextW(window, 0xFFFF, text, 256);
-    if (wcscmp(text, L"HandleCmdLine Fail") != 0) return TRUE;
-    search->box = window;
-    return FALSE;
-}
-
 TEST_F(SetupStubTest, FailedRelaunchShowsTheBoxAndFails) {
-    // A temporary directory that does not exist cannot take the copy.
+    // A temporary directory below a file: nothing can be made there.
+    const std::wstring blocker = temp + L"a-file";
+    HANDLE file = CreateFileW(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
     Started run;
-    Start(run, Copy(L"Uninstall.exe"), L"", temp + L"missing\\");
+    Start(run, Copy(L"Uninstall.exe"), L"", blocker + L"\\missing\\");
     ASSERT_TRUE(run.ok);
-    BoxSearch search = {run.info.dwProcessId, nullptr};
-    DWORD start = GetTickCount();
-    while (search.box == nullptr && GetTickCount() - start < 30000) {
-        EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-        if (search.box == nullptr) Sleep(100);
-    }
-    ASSERT_NE(search.box, nullptr) << "no \"HandleCmdLine Fail\" box";
+    HWND box = WaitForBox(run, L"HandleCmdLine Fail", 30000);
+    ASSERT_NE(box, nullptr) << "no \"HandleCmdLine Fail\" box";
     wchar_t caption[64] = {L'x'};
-    GetWindowTextW(search.box, caption, 64);
+    GetWindowTextW(box, caption, 64);
     EXPECT_STREQ(caption, L"");
-    PostMessageW(search.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_EQ(WaitForExit(run, 30000), 1603u);
 }
 

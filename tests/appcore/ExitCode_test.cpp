@@ -25,8 +25,7 @@ TEST(ExitCode, EveryEnd) {
         {SetupEnd::ScriptIncomplete, false, false, 1603},
         {SetupEnd::CommandLineFailed, false, false, 1603},
         {SetupEnd::NotStarted, true, false, 1603},
-        // The relaunching uninstaller is done once its copy runs.
-        {SetupEnd::UninstallerRelaunched, false, false, 0},
+        {SetupEnd::HelpShown, false, false, 0},
     };
     for (const auto& c : cases) {
         SetupOutcome outcome;
@@ -35,6 +34,17 @@ TEST(ExitCode, EveryEnd) {
         outcome.restartPending = c.restartPending;
         EXPECT_EQ(ExitCodeOf(outcome), c.code)
             << "end " << static_cast<int>(c.end) << " ok " << c.runOk << " restart " << c.restartPending;
+    }
+}
+
+// The installed uninstaller ends with what its temporary copy ended with.
+TEST(ExitCode, TheUninstallerPassesItsCopysCodeOn) {
+    for (uint32_t code : {0u, 3010u, 1602u, 1603u, 1618u}) {
+        SetupOutcome outcome;
+        outcome.end = SetupEnd::UninstallerRelaunched;
+        outcome.passedOnCode = code;
+        outcome.runOk = false;
+        EXPECT_EQ(code, ExitCodeOf(outcome));
     }
 }
 

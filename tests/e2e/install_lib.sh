@@ -98,7 +98,7 @@ zs_wine_out() {  # program args...
 # Linux exit status keeps only 8 bits of it. A batch file waits for a GUI
 # program as it waits for any other.
 zs_run_code() {  # windows-path-of-program args...
-  local bat="$WORK/run.bat"
+  local bat="$WORK/run.$BASHPID.$RANDOM.bat"
   printf '@echo off\r\n%s\r\necho exit=%%ERRORLEVEL%%\r\n' "$*" >"$bat"
   zs_wine_out cmd /c "$(zs_winpath "$bat")" | sed -n 's/^exit=//p' | tail -n 1
 }
@@ -155,4 +155,44 @@ zs_with_display() {  # "$0" "$@"
   if [ -z "${ZS_E2E_DISPLAY:-}" ]; then
     ZS_E2E_DISPLAY=1 exec xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1024x768x24" bash "$@"
   fi
+}
+
+# What is left in the prefix's temporary directories under a name pattern.
+zs_temp_leftovers() {  # pattern
+  local d
+  for d in "$WINEPREFIX"/drive_c/users/*/AppData/Local/Temp "$WINEPREFIX"/drive_c/users/*/Temp; do
+    [ -d "$d" ] && compgen -G "$d/$1"
+  done
+  return 0
+}
+
+# The top-level windows mapped on the display now (id and name, one a
+# line); empty when none is. Wine makes an X window for a Windows window
+# only once it is shown, so this is the list a person would see.
+zs_mapped_windows() {
+  local id
+  for id in $(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' \
+      && xwininfo -id "$id" 2>/dev/null | sed -n 's/^xwininfo: Window id: //p'
+  done
+}
+
+# Watches the display until the file STOP exists (at most LIMIT seconds)
+# and appends every mapped window it sees to OUT. Run it in the background.
+zs_watch_windows() {  # out stop limit
+  local out=$1 stop=$2 end=$((SECONDS + $3))
+  : >"$out"
+  while [ ! -e "$stop" ] && [ $SECONDS -lt $end ]; do
+    zs_mapped_windows >>"$out"
+  done
+}
+
+# Waits until FILE holds a line matching the extended regular expression
+# (at most LIMIT seconds); false when it did not come.
+zs_wait_for_line() {  # file regex limit
+  local end=$((SECONDS + $3))
+  until [ -f "$1" ] && grep -aqE "$2" "$1"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.2
+  done
 }

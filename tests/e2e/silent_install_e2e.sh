@@ -3,8 +3,8 @@
 # deployment tool does it: Setup.exe /S puts the files in place, writes the
 # uninstall entry, leaves no package directory behind and ends with 0; a
 # second install of the same version goes through; the installed
-# "uninstall.exe /S" relaunches from a temporary copy, removes the files and
-# the entry, and the copy deletes itself. The installer's window is
+# "uninstall.exe /S" relaunches from a temporary copy, waits while it removes
+# the files and the entry, and nothing of either is left in %TEMP%. The installer's window is
 # invisible in silent mode, but Wine still needs a display to make it.
 #
 #   silent_install_e2e.sh SOURCE_DIR BUILD_DIR PREFIX_KIND
@@ -16,11 +16,6 @@ zs_example_paths
 start=$SECONDS
 
 zs_build_example "$WORK/stage" "$WORK/Setup.exe"
-temp_dirs=("$WINEPREFIX"/drive_c/users/*/AppData/Local/Temp "$WINEPREFIX"/drive_c/users/*/Temp)
-leftovers() {  # pattern
-  local d
-  for d in "${temp_dirs[@]}"; do [ -d "$d" ] && ls -d "$d"/$1 2>/dev/null; done
-}
 
 expect_installed() {  # label
   for f in hello.exe readme.txt docs/changes.txt uninstall.exe; do
@@ -36,7 +31,7 @@ expect_installed() {  # label
               "NoModify REG_DWORD 0x1" "EstimatedSize REG_DWORD 0xdac"; do
     tr -s ' \t' ' ' <<<"$entry" | grep -qxF " $line" || { echo "$entry" >&2; zs_fail "$1: the entry lacks '$line'"; }
   done
-  [ -z "$(leftovers 'ZerpaneV2Package_*')" ] || zs_fail "$1: a package directory was left in %TEMP%: $(leftovers 'ZerpaneV2Package_*')"
+  [ -z "$(zs_temp_leftovers 'ZerpaneV2Package_*')" ] || zs_fail "$1: a package directory was left in %TEMP%: $(zs_temp_leftovers 'ZerpaneV2Package_*')"
 }
 
 code=$(zs_run_code "$(zs_winpath "$WORK/Setup.exe")" /S)
@@ -49,15 +44,17 @@ code=$(zs_run_code "$(zs_winpath "$WORK/Setup.exe")" /S)
 expect_installed "second install"
 echo "ok: a second install of the same version"
 
-# The uninstaller ends as soon as its temporary copy runs; the copy does the
-# work and has the command interpreter delete it at the end.
+# The uninstaller waits for its temporary copy, which does the work, and
+# passes the copy's exit code on: once it has returned, the product is gone.
 code=$(zs_run_code "\"$INSTALL_WIN\\uninstall.exe\"" /S)
 [ "$code" = 0 ] || zs_fail "uninstall.exe /S ended with '$code', not 0"
-timeout 120 wineserver -w || zs_fail "the uninstall did not end within 120 s"
 [ ! -e "$INSTALL_DIR" ] || zs_fail "the installation directory is still there: $(find "$INSTALL_DIR")"
 [ ! -e "$(dirname "$INSTALL_DIR")" ] || zs_fail "the publisher's directory is still there"
 zs_query_entry >/dev/null && zs_fail "the uninstall entry is still there"
-[ -z "$(leftovers 'Uninstallation_*')" ] || zs_fail "the uninstaller's copy was left: $(leftovers 'Uninstallation_*')"
-[ -z "$(leftovers 'ZerpaneV2Package_*')" ] || zs_fail "a package directory was left after the uninstall"
+# The command interpreters that delete the two programs' files run on
+# after them.
+timeout 120 wineserver -w || zs_fail "the uninstall's processes did not end within 120 s"
+[ -z "$(zs_temp_leftovers 'Uninstallation_*')" ] || zs_fail "the uninstaller's copy was left: $(zs_temp_leftovers 'Uninstallation_*')"
+[ -z "$(zs_temp_leftovers 'ZerpaneV2Package_*')" ] || zs_fail "a package directory was left after the uninstall"
 echo "ok: silent uninstall through uninstall.exe /S"
 echo "silent install: ok ($((SECONDS - start)) s)"

@@ -103,9 +103,9 @@ driver click 1005 >/dev/null || zs_fail "could not click Finish after the failur
 wait_code "$WORK/broken.code" 1603 "a failing action"
 
 # The installed uninstaller in its own look: the copy it starts shows the
-# Uninstall button and removes the product.
-zs_run_code "\"$INSTALL_WIN\\uninstall.exe\"" >"$WORK/uninstall.code"
-[ "$(cat "$WORK/uninstall.code")" = 0 ] || zs_fail "uninstall.exe ended with '$(cat "$WORK/uninstall.code")'"
+# Uninstall button and removes the product; the uninstaller waits for it and
+# ends with its code.
+launch "$WORK/uninstall.code" "\"$INSTALL_WIN\\uninstall.exe\""
 expect_show "uninstall page" $'caption\tHello Zerpane Uninstall' \
   $'1001\tvisible\tenabled\tClick Uninstall to remove Hello Zerpane from this computer.' \
   $'1002\thidden\tenabled\tInstall' $'1004\tvisible\tenabled\tUninstall'
@@ -113,6 +113,7 @@ driver click 1004 >/dev/null || zs_fail "could not click Uninstall"
 driver wait-visible 1005 >/dev/null || zs_fail "Finish did not appear after the uninstall"
 expect_show "uninstalled page" $'1001\tvisible\tenabled\tHello Zerpane has been removed from this computer.'
 driver click 1005 >/dev/null || zs_fail "could not click Finish after the uninstall"
+wait_code "$WORK/uninstall.code" 0 "the uninstaller passes its copy's code on"
 timeout 120 wineserver -w || zs_fail "the uninstaller did not end"
 [ ! -e "$INSTALL_DIR" ] || zs_fail "the wizard's uninstall left $(find "$INSTALL_DIR")"
 zs_query_entry >/dev/null && zs_fail "the wizard's uninstall left the entry"

@@ -1,0 +1,92 @@
+#include "appcore/BuiltinTexts.h"
+
+namespace {
+
+constexpr uint16_t kPrimaryLanguageMask = 0x3FF;
+constexpr uint16_t kLanguageChinese = 0x04;
+
+std::u16string ReasonEnglish(PrepareFailure failure, const std::u16string& detail) {
+    switch (failure) {
+    case PrepareFailure::None: return u"no failure";
+    case PrepareFailure::TempDirectory: return u"the temporary folder cannot be written";
+    case PrepareFailure::PackageMissing: return u"the installer carries no package";
+    case PrepareFailure::PackageDamaged: return u"the package is damaged or truncated";
+    case PrepareFailure::ScriptNotLoaded: return u"the setup script cannot be read";
+    case PrepareFailure::ScriptUnresolved: return u"the setup script uses a variable that is not defined";
+    case PrepareFailure::ValueMissing: return u"the setup script has no " + detail;
+    case PrepareFailure::VersionInvalid: return u"the setup script's Version is not a version";
+    }
+    return u"unknown";
+}
+
+std::u16string ReasonChinese(PrepareFailure failure, const std::u16string& detail) {
+    switch (failure) {
+    case PrepareFailure::None: return u"没有错误";
+    case PrepareFailure::TempDirectory: return u"无法写入临时文件夹";
+    case PrepareFailure::PackageMissing: return u"安装程序中没有安装包";
+    case PrepareFailure::PackageDamaged: return u"安装包已损坏或不完整";
+    case PrepareFailure::ScriptNotLoaded: return u"无法读取安装脚本";
+    case PrepareFailure::ScriptUnresolved: return u"安装脚本使用了未定义的变量";
+    case PrepareFailure::ValueMissing: return u"安装脚本缺少 " + detail;
+    case PrepareFailure::VersionInvalid: return u"安装脚本的 Version 不是有效的版本号";
+    }
+    return u"未知错误";
+}
+
+}  // namespace
+
+BuiltinLanguage BuiltinLanguageFor(uint16_t languageId) {
+    return (languageId & kPrimaryLanguageMask) == kLanguageChinese ? BuiltinLanguage::Chinese
+                                                                   : BuiltinLanguage::English;
+}
+
+std::u16string PrepareFailureReason(PrepareFailure failure, const std::u16string& detail) {
+    return ReasonEnglish(failure, detail);
+}
+
+std::u16string PrepareFailureCaption(BuiltinLanguage language) {
+    return language == BuiltinLanguage::Chinese ? u"安装程序" : u"Setup";
+}
+
+std::u16string PrepareFailureText(BuiltinLanguage language, PrepareFailure failure,
+                                  const std::u16string& detail) {
+    if (language == BuiltinLanguage::Chinese) {
+        return u"安装程序无法启动：" + ReasonChinese(failure, detail) +
+               u"。\n\n安装程序文件可能已损坏或下载不完整，请重新获取后再试。";
+    }
+    return u"The installer cannot start: " + ReasonEnglish(failure, detail) +
+           u".\n\nThe installer file may be damaged or incompletely downloaded. "
+           u"Get it again and retry.";
+}
+
+std::u16string HelpCaption(BuiltinLanguage language) {
+    return language == BuiltinLanguage::Chinese ? u"安装程序命令行" : u"Setup command line";
+}
+
+std::u16string HelpText(BuiltinLanguage language) {
+    if (language == BuiltinLanguage::Chinese) {
+        return u"Setup.exe [/S] [/LOG=文件] [/UNINSTALL]\n\n"
+               u"/S, /SILENT, -S\t静默运行，不显示窗口，不提问\n"
+               u"/UNINSTALL\t卸载已安装的产品\n"
+               u"/LOG=文件, /LOG 文件\t日志写入该文件（默认在临时文件夹中，以产品名和开始时间命名）\n"
+               u"/?, /H, /HELP\t显示本说明\n\n"
+               u"退出码：\n"
+               u"0\t成功\n"
+               u"3010\t成功，重新启动后完成\n"
+               u"1602\t用户已取消\n"
+               u"1603\t失败（详见日志）\n"
+               u"1618\t该产品的另一个安装程序正在运行";
+    }
+    return u"Setup.exe [/S] [/LOG=file] [/UNINSTALL]\n\n"
+           u"/S, /SILENT, -S\tRun without windows and without questions\n"
+           u"/UNINSTALL\tRemove the installed product\n"
+           u"/LOG=file, /LOG file\tWrite the log to this file (by default in the temporary "
+           u"folder, named after the product and the start time)\n"
+           u"/?, /H, /HELP\tShow this help\n\n"
+           u"Exit codes:\n"
+           u"0\tSuccess\n"
+           u"3010\tSuccess; a restart completes it\n"
+           u"1602\tCancelled by the user\n"
+           u"1603\tFailed (the log tells why)\n"
+           u"1618\tAnother installation of this product is running";
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The few texts the installer shows without its script: when the package
+// cannot be prepared the script's texts may be missing, and the help box
+// is needed before any package is read. English, or Simplified Chinese on
+// a system whose language is Chinese.
+#include <cstdint>
+#include <string>
+
+enum class BuiltinLanguage { English, Chinese };
+
+// The language of the built-in texts for a Windows language id
+// (GetUserDefaultUILanguage): Chinese for every Chinese variant, English
+// for every other language.
+BuiltinLanguage BuiltinLanguageFor(uint16_t languageId);
+
+// Why a package could not be prepared.
+enum class PrepareFailure {
+    None,
+    TempDirectory,     // no package directory could be made in the temporary directory
+    PackageMissing,    // the executable carries no package
+    PackageDamaged,    // the package's listing or an entry cannot be read (corrupt, truncated)
+    ScriptNotLoaded,   // the setup script is missing or not well-formed
+    ScriptUnresolved,  // a variable of the script cannot be resolved
+    ValueMissing,      // a product value (ProductCode, ..., InstallDir) is missing
+    VersionInvalid,    // the Version value does not parse
+};
+
+// The reason in a few words, in English, for the log ("the package is
+// damaged or truncated"); `detail` names the value of ValueMissing.
+std::u16string PrepareFailureReason(PrepareFailure failure, const std::u16string& detail);
+
+// Caption and text of the box shown when the package cannot be prepared;
+// the text names the reason.
+std::u16string PrepareFailureCaption(BuiltinLanguage language);
+std::u16string PrepareFailureText(BuiltinLanguage language, PrepareFailure failure,
+                                  const std::u16string& detail);
+
+// Caption and text of the help box (/?, /H, /HELP): the switches and the
+// exit codes.
+std::u16string HelpCaption(BuiltinLanguage language);
+std::u16string HelpText(BuiltinLanguage language);

@@ -1,0 +1,123 @@
+#include "appcore/LogFile.h"
+
+#include <windows.h>
+
+#include <cstdarg>
+#include <cwchar>
+#include <mutex>
+
+#include "sysutil/Handles.h"
+
+namespace {
+
+const wchar_t* W(const std::u16string& text) {
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+std::mutex g_pathMutex;
+std::u16string g_path;
+
+// Appends to one file; every write goes to the end, also when another
+// process (the uninstaller's launcher or copy) appends to the same file.
+class FileSink : public LogSink {
+public:
+    explicit FileSink(HANDLE file) : file_(file) {}
+    bool Write(const std::string& bytes) override {
+        DWORD written = 0;
+        return WriteFile(file_.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                         nullptr) &&
+               written == bytes.size();
+    }
+
+private:
+    UniqueHandle file_;
+};
+
+}  // namespace
+
+LogTime LogTimeNow() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    LogTime time;
+    time.year = now.wYear;
+    time.month = now.wMonth;
+    time.day = now.wDay;
+    time.hour = now.wHour;
+    time.minute = now.wMinute;
+    time.second = now.wSecond;
+    time.millisecond = now.wMilliseconds;
+    return time;
+}
+
+LogTime LogStartTime() {
+    static const LogTime start = LogTimeNow();
+    return start;
+}
+
+void LogText(const std::u16string& text) {
+    ProcessLog().Line(LogTimeNow(), text);
+}
+
+void LogFormat(const wchar_t* format, ...) {
+    wchar_t buffer[2048];
+    va_list arguments;
+    va_start(arguments, format);
+    int n = _vsnwprintf(buffer, sizeof buffer / sizeof buffer[0], format, arguments);
+    va_end(arguments);
+    // A text that does not fit is cut, never written past the buffer.
+    buffer[sizeof buffer / sizeof buffer[0] - 1] = L'\0';
+    if (n < 0) n = static_cast<int>(wcslen(buffer));
+    LogText(std::u16string(reinterpret_cast<const char16_t*>(buffer)));
+}
+
+void LogResult(const std::u16string& what, ResultCode code) {
+    LogText(what + u": " + ResultText(code, SystemMessageText(code)));
+}
+
+std::u16string SystemMessageText(ResultCode code) {
+    if (EngineResultName(code) != nullptr) return std::u16string();
+    wchar_t buffer[512] = {};
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, 0, buffer, sizeof buffer / sizeof buffer[0], nullptr);
+    if (n == 0) return std::u16string();
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer), n);
+}
+
+bool OpenLogFile(const std::u16string& path) {
+    if (path.empty() || ProcessLog().Attached()) return false;
+    // FILE_APPEND_DATA alone: each write lands at the end of the file.
+    HANDLE file = CreateFileW(W(path), FILE_APPEND_DATA | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::unique_ptr<FileSink> sink(new FileSink(file));
+    LARGE_INTEGER size = {};
+    if (GetFileSizeEx(file, &size) && size.QuadPart == 0) {
+        // Editors then read the file as UTF-8 on every system.
+        if (!sink->Write("\xEF\xBB\xBF")) return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_pathMutex);
+        g_path = path;
+    }
+    ProcessLog().Attach(std::move(sink));
+    return true;
+}
+
+bool OpenDefaultLogFile(const std::u16string& productName, const LogTime& start,
+                        std::u16string& opened) {
+    wchar_t temp[MAX_PATH] = {};
+    DWORD n = GetTempPathW(MAX_PATH, temp);
+    if (n == 0 || n >= MAX_PATH) return false;
+    std::u16string path(reinterpret_cast<const char16_t*>(temp), n);
+    if (path.back() != u'\\') path.push_back(u'\\');
+    path += LogFileName(productName, start);
+    if (!OpenLogFile(path)) return false;
+    opened = path;
+    return true;
+}
+
+std::u16string LogFilePath() {
+    std::lock_guard<std::mutex> lock(g_pathMutex);
+    return ProcessLog().Writing() ? g_path : std::u16string();
+}

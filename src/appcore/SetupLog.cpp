@@ -1,0 +1,162 @@
+#include "appcore/SetupLog.h"
+
+#include <cstdio>
+
+#include "text/CodePage.h"
+
+namespace {
+
+constexpr size_t kMaxProductChars = 100;
+
+std::string Utf8(const std::u16string& text) {
+    std::string out;
+    if (!text.empty() && !EncodeFromWide(CODEPAGE_UTF8, text.data(), text.size(), out)) {
+        out.clear();
+        for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    }
+    return out;
+}
+
+std::u16string Widen(const char* ascii) {
+    std::u16string out;
+    for (; *ascii; ++ascii) out.push_back(static_cast<char16_t>(*ascii));
+    return out;
+}
+
+bool IsUnfitForFileName(char16_t c) {
+    if (c < 0x20) return true;
+    switch (c) {
+    case u'\\': case u'/': case u':': case u'*': case u'?':
+    case u'"': case u'<': case u'>': case u'|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void SetupLog::Line(const LogTime& time, const std::u16string& text) {
+    std::string line = FormatLogLine(time, text);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return;
+    if (sink_) {
+        WriteLocked(line);
+    } else if (!attached_ && pending_.size() < kMaxPendingLines) {
+        pending_.push_back(std::move(line));
+    }
+}
+
+void SetupLog::Attach(std::unique_ptr<LogSink> sink) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (attached_ || closed_ || !sink) return;
+    attached_ = true;
+    sink_ = std::move(sink);
+    for (const std::string& line : pending_) {
+        if (!WriteLocked(line)) break;
+    }
+    pending_.clear();
+    pending_.shrink_to_fit();
+}
+
+bool SetupLog::Attached() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return attached_;
+}
+
+bool SetupLog::Writing() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sink_ != nullptr;
+}
+
+void SetupLog::Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    sink_.reset();
+    pending_.clear();
+}
+
+bool SetupLog::WriteLocked(const std::string& bytes) {
+    if (sink_ && !sink_->Write(bytes)) sink_.reset();  // the run goes on without it
+    return sink_ != nullptr;
+}
+
+SetupLog& ProcessLog() {
+    static SetupLog log;
+    return log;
+}
+
+std::string FormatLogLine(const LogTime& time, const std::u16string& text) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u.%03u  ",
+                  static_cast<unsigned>(time.year) % 10000u, time.month % 100u, time.day % 100u,
+                  time.hour % 100u, time.minute % 100u, time.second % 100u,
+                  time.millisecond % 1000u);
+    std::u16string flat = text;
+    for (char16_t& c : flat) {
+        if (c == u'\r' || c == u'\n') c = u' ';
+    }
+    return stamp + Utf8(flat) + "\r\n";
+}
+
+std::u16string LogFileName(const std::u16string& productName, const LogTime& start) {
+    std::u16string name = productName.empty() ? u"Setup" : productName.substr(0, kMaxProductChars);
+    for (char16_t& c : name) {
+        if (IsUnfitForFileName(c)) c = u'_';
+    }
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "_%04u%02u%02u_%02u%02u%02u.log",
+                  static_cast<unsigned>(start.year) % 10000u, start.month % 100u,
+                  start.day % 100u, start.hour % 100u, start.minute % 100u,
+                  start.second % 100u);
+    return name + Widen(stamp);
+}
+
+std::u16string ResultText(ResultCode code, const std::u16string& systemMessage) {
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(code));
+    std::u16string text = Widen(number);
+    std::u16string meaning;
+    if (const char16_t* name = EngineResultName(code)) {
+        meaning = name;
+    } else {
+        meaning = systemMessage;
+        while (!meaning.empty() && (meaning.back() == u'\r' || meaning.back() == u'\n' ||
+                                    meaning.back() == u' ' || meaning.back() == u'.')) {
+            meaning.pop_back();
+        }
+        for (char16_t& c : meaning) {
+            if (c == u'\r' || c == u'\n') c = u' ';
+        }
+    }
+    if (!meaning.empty()) text += u" (" + meaning + u")";
+    return text;
+}
+
+const char16_t* EngineResultName(ResultCode code) {
+    switch (code) {
+    case RESULT_OK: return u"success";
+    case ERR_OUT_OF_MEMORY: return u"ERR_OUT_OF_MEMORY: out of memory";
+    case ERR_BAD_DATA: return u"ERR_BAD_DATA: malformed data or undefined variable";
+    case ERR_BUFFER_TOO_SMALL: return u"ERR_BUFFER_TOO_SMALL: buffer too small";
+    case ERR_INVALID_PARAMETER: return u"ERR_INVALID_PARAMETER: missing or empty attribute";
+    case ERR_NOT_FOUND: return u"ERR_NOT_FOUND: not found";
+    case ERR_CANCELLED: return u"ERR_CANCELLED: cancelled";
+    case ERR_XML_NO_ATTRIBUTE: return u"ERR_XML_NO_ATTRIBUTE: missing attribute";
+    case ERR_XML_PARSE: return u"ERR_XML_PARSE: not well-formed XML";
+    case ERR_SCRIPT_INCOMPLETE: return u"ERR_SCRIPT_INCOMPLETE: the script lacks what the action needs";
+    case ERR_FAILED: return u"ERR_FAILED: failed";
+    default: return nullptr;
+    }
+}
+
+const char16_t* ExitCodeMeaning(uint32_t exitCode) {
+    switch (exitCode) {
+    case 0: return u"success";
+    case 3010: return u"success, a restart completes it";
+    case 1602: return u"cancelled by the user";
+    case 1603: return u"failed";
+    case 1618: return u"another installation of this product is running";
+    default: return u"unknown";
+    }
+}

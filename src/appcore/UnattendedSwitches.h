@@ -1,0 +1,46 @@
+#pragma once
+// The switches of unattended runs, beside the mode and silent switches:
+//
+//   /?, /H, /HELP          the help box (nothing in silent mode)
+//   /LOG=path, /LOG path   where the log goes
+//
+// and the marks with which the installed uninstaller starts its temporary
+// copy, so that the copy knows itself by identity rather than by its run
+// mode (a Setup.exe /UNINSTALL started by hand must not delete itself):
+//
+//   /UNINSTALLCOPY=path    the copy's own path, as the launcher made it
+//   /LAUNCHER=path         the launcher's image, in the installation directory
+//   /LAUNCHERPARK=path     where the copy moves the launcher's image before
+//                          the uninstall list runs
+//
+// Names match case-insensitively; a value follows "=" directly. Arguments
+// that are none of these are left to the other switches.
+#include <string>
+#include <vector>
+
+struct UnattendedSwitches {
+    bool help = false;
+    std::u16string logPath;
+    std::u16string copyPath;
+    std::u16string launcherPath;
+    std::u16string parkingPath;
+};
+
+// Reads these switches from the arguments after the program path. "/LOG"
+// as the last argument has no path and is ignored; a later switch of the
+// same name replaces an earlier value.
+UnattendedSwitches ReadUnattendedSwitches(const std::vector<std::u16string>& arguments);
+
+// True when this process is the temporary copy its launcher marked: the
+// mark names `modulePath` (compared without regard to ASCII case).
+bool IsMarkedCopy(const UnattendedSwitches& switches, const std::u16string& modulePath);
+
+// One argument for a command line, quoted so that the system's splitting
+// gives it back whole (spaces, and backslashes before the closing quote).
+std::u16string QuoteArgument(const std::u16string& argument);
+
+// The parameters of the temporary copy: "/UNINSTALL", " /S" when silent,
+// then the log and the three marks, each quoted.
+std::u16string CopyParameters(bool silent, const std::u16string& logPath,
+                              const std::u16string& copyPath, const std::u16string& launcherPath,
+                              const std::u16string& parkingPath);

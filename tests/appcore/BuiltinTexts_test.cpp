@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestSupport.h"
+#include "appcore/BuiltinTexts.h"
+
+namespace {
+
+TEST(BuiltinTextsTest, ChineseForEveryChineseVariantOnly) {
+    struct Case {
+        uint16_t id;
+        BuiltinLanguage language;
+    } cases[] = {
+        {0x0804, BuiltinLanguage::Chinese},  // Simplified, PRC
+        {0x0404, BuiltinLanguage::Chinese},  // Traditional, Taiwan
+        {0x0C04, BuiltinLanguage::Chinese},  // Hong Kong
+        {0x0409, BuiltinLanguage::English},
+        {0x0411, BuiltinLanguage::English},  // Japanese
+        {0x0000, BuiltinLanguage::English},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.language, BuiltinLanguageFor(c.id)) << std::hex << c.id;
+}
+
+TEST(BuiltinTextsTest, PrepareFailureBoxNamesTheReason) {
+    const std::string english = U8(PrepareFailureText(BuiltinLanguage::English,
+                                                      PrepareFailure::ValueMissing, u"InstallDir"));
+    EXPECT_NE(std::string::npos, english.find("the setup script has no InstallDir")) << english;
+    const std::string damaged =
+        U8(PrepareFailureText(BuiltinLanguage::English, PrepareFailure::PackageDamaged, u""));
+    EXPECT_NE(std::string::npos, damaged.find("damaged or truncated")) << damaged;
+    const std::string chinese = U8(PrepareFailureText(BuiltinLanguage::Chinese,
+                                                      PrepareFailure::ValueMissing, u"InstallDir"));
+    EXPECT_NE(std::string::npos, chinese.find("安装脚本缺少 InstallDir")) << chinese;
+    EXPECT_EQ("安装程序", U8(PrepareFailureCaption(BuiltinLanguage::Chinese)));
+    EXPECT_EQ("the setup script cannot be read",
+              U8(PrepareFailureReason(PrepareFailure::ScriptNotLoaded, u"")));
+}
+
+TEST(BuiltinTextsTest, HelpListsEverySwitchAndExitCode) {
+    for (BuiltinLanguage language : {BuiltinLanguage::English, BuiltinLanguage::Chinese}) {
+        const std::string help = U8(HelpText(language));
+        for (const char* word : {"/S", "/SILENT", "-S", "/UNINSTALL", "/LOG=", "/?", "/H", "/HELP",
+                                 "\n0\t", "3010", "1602", "1603", "1618"}) {
+            EXPECT_NE(std::string::npos, help.find(word)) << word;
+        }
+    }
+}
+
+}  // namespace
