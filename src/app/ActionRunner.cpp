@@ -90,7 +90,10 @@ ResultCode ActionRunner::RunMainList(ProgressCallback callback, PropertyBag* bag
         if (checked != RESULT_OK) return checked;
     }
     ResultCode prepared = PreparePackageFiles();
-    if (prepared != RESULT_OK) return prepared;
+    if (prepared != RESULT_OK) {
+        LogResult(u"Extracting what the lists use from the package", prepared);
+        return prepared;
+    }
     LogText(u"Running the list \"" + Ascii(listName) + u"\" (" +
             Ascii(std::to_string(list->ChildCount()).c_str()) + u" steps)");
     size_t restartOperations = PendingRestartOperations().size();

@@ -248,8 +248,9 @@ TEST_P(FileCopyActionTest, Os64ActsOnlyOn64BitWindowsAndOtherValuesAreRefused) {
     EXPECT_FALSE(Exists(other));
 }
 
-// A target in use (held open without sharing) can be neither deleted nor
-// renamed: the new file waits under the discard name for the next restart.
+// A target in use (held open without sharing) can be neither replaced nor
+// renamed: it stays, and the new file, complete beside it, waits under
+// "<target>_New_<n>" for the next restart.
 TEST_P(FileCopyActionTest, ATargetInUseIsReplacedAtTheNextRestart) {
     const std::string target = dir.Path() + "inuse\\a.txt";
     ASSERT_TRUE(MakeDir(dir.Path() + "inuse"));
@@ -260,7 +261,8 @@ TEST_P(FileCopyActionTest, ATargetInUseIsReplacedAtTheNextRestart) {
         EXPECT_EQ(0u, Run("Src=\"" + src + "a.txt\" Dest=\"" + target + "\""));
     }
     EXPECT_EQ("old", Read(target));
-    EXPECT_EQ("alpha", Read(target + "_Discard_1"));
+    EXPECT_EQ("alpha", Read(target + "_New_1"));
+    EXPECT_FALSE(Exists(target + "_Discard_1"));
 }
 
 // Directories of the package come out whole, the empty ones too.

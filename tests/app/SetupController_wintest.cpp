@@ -392,9 +392,14 @@ TEST_F(ControllerTest, InstallsFromAnyTemporaryDirectory) {
     texts += "</CustomString>";
     const std::string script = ScriptText(
         ProductInfo(),
-        texts + "<ActionDescString><File><en_us>Copy $[src]</en_us></File></ActionDescString>"
-        "<Action name=\"Insall\"><File Src=\"$(srcroot)PackageFiles\\a.txt\" Dest=\"$(InstallDir)\\a.txt\"/>"
-        "</Action>");
+        texts +
+            "<ActionDescString><File><en_us>Copy $[src]</en_us></File>"
+            "<DelFile><en_us>Delete $[src]</en_us></DelFile></ActionDescString>"
+            "<Action name=\"Insall\"><File Src=\"$(srcroot)PackageFiles\\a.txt\" Dest=\"$(InstallDir)\\a.txt\"/>"
+            // Naming a file of the deep directory brings that directory out
+            // of the package before the first action.
+            "<DelFile Src=\"$(srcroot)PackageFiles\\" + std::string(90, 'd') + "\\" + std::string(90, 'e') +
+            "\\gone.txt\"/></Action>");
     const std::string package =
         BuildPackage({{"PackageFiles/SetupScript.xml", script}, {"PackageFiles/a.txt", "alpha"}, {deep, "deep"}});
     ASSERT_FALSE(package.empty());
@@ -414,10 +419,10 @@ TEST_F(ControllerTest, InstallsFromAnyTemporaryDirectory) {
         for (char16_t& ch : deepPath)
             if (ch == u'/') ch = u'\\';
         EXPECT_GT(deepPath.size(), 260u);
-        EXPECT_EQ("deep", Read(U8(u"\\\\?\\" + deepPath)));
         EXPECT_EQ(U8(dir) + "App", Utf8(installer.Context().installDir));
 
         EXPECT_EQ(1, installer.RunActionList(nullptr, nullptr));
+        EXPECT_EQ("deep", Read(U8(u"\\\\?\\" + deepPath)));
         EXPECT_EQ("alpha", Read(U8(dir) + "App\\a.txt"));
 
         installer.Cleanup();

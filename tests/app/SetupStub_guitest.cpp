@@ -84,16 +84,6 @@ std::vector<std::wstring> UninstallerCopies(const std::wstring& dir) {
     return names;
 }
 
-bool IsCopyName(const std::wstring& name) {
-    // "Uninstallation_" + eight upper-case hexadecimal digits, the first four
-    // 0 (the number is below 32768), + ".exe".
-    if (name.size() != 15 + 8 + 4 || name.compare(0, 15, L"Uninstallation_") != 0) return false;
-    if (name.compare(15, 4, L"0000") != 0 || name.compare(23, 4, L".exe") != 0) return false;
-    for (size_t i = 19; i < 23; ++i)
-        if (!iswxdigit(name[i]) || iswlower(name[i])) return false;
-    return true;
-}
-
 class SetupStubTest : public ::testing::Test {
 protected:
     void SetUp() override {
