@@ -12,6 +12,7 @@
 #include "package/PackageResource.h"
 #include "sysutil/DirectoryUtils.h"
 #include "script/ScriptLanguage.h"
+#include "script/ScriptTextCheck.h"
 #include "sysutil/FileVersion.h"
 
 namespace {
@@ -120,6 +121,14 @@ int SetupController::ExtractAndLoad(const char16_t* scriptPath, int selector, si
     const std::u16string scriptFile = packageDir + scriptPath;
     if (script.LoadWide(scriptFile.c_str()) != RESULT_OK)
         return PrepareFailed(PrepareFailure::ScriptNotLoaded);
+    // A script saved in another encoding than it declares would install
+    // garbled names and texts.
+    const int badLine = FirstLineNotInEncoding(script);
+    if (badLine != 0) {
+        LogFormat(L"Line %d of the script holds bytes that are not valid in the encoding it declares",
+                  badLine);
+        return PrepareFailed(PrepareFailure::ScriptNotLoaded);
+    }
 
     // A folder variable that cannot be had stays undefined; Resolve then
     // reports any reference to it.

@@ -116,6 +116,7 @@ TEST_F(ControllerTest, ScriptsThatCannotBePrepared) {
                     "")},
         {"undefined variable", ScriptText(ProductInfo("6.2.3.11", "<InstallDir>$(Nowhere)</InstallDir>"), "")},
         {"not XML", "<?xml version=\"1.0\" encoding=\"utf-8\"?><Config>"},
+        {"not the declared encoding", ScriptText(ProductInfo(), "<Notes>caf\xE9 (Latin-1 in a UTF-8 script)</Notes>")},
     };
     for (const Case& c : cases) {
         SetupController other;

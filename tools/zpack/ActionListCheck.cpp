@@ -8,6 +8,7 @@
 
 #include "ZpackOptions.h"
 #include "script/ElementSchema.h"
+#include "script/ScriptTextCheck.h"
 #include "script/SetupScript.h"
 #include "text/CodePage.h"
 
@@ -291,26 +292,13 @@ std::set<std::string> CheckSectionNames(SetupScript& script, CheckReport& report
 }
 
 void CheckEncodingValid(SetupScript& script, CheckReport& report) {
-    uint32_t codePage = CodePageOfEncoding(script.Encoding());
-    if (script.Encoding() == XML_ENCODING_OTHER) return;
-    const std::string& text = script.ScriptBytes();
-    size_t start = 0;
-    for (int line = 1; start < text.size(); ++line) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string bytes = text.substr(start, end - start);
-        std::u16string wide;
-        std::string back;
-        if (!DecodeToWide(codePage, bytes.data(), bytes.size(), wide) ||
-            !EncodeFromWideExact(codePage, wide.data(), wide.size(), back) || back != bytes) {
-            report.Error(line, 1, "this line holds bytes that are not valid " +
-                                      std::string(codePage == CODEPAGE_UTF8 ? "UTF-8" : "text of code page " +
-                                                                                          std::to_string(codePage)) +
-                                      ", the encoding the script declares");
-            return;  // one line is enough to show the file was saved wrongly
-        }
-        start = end + 1;
-    }
+    const int line = FirstLineNotInEncoding(script);
+    if (line == 0) return;  // one line is enough to show the file was saved wrongly
+    const uint32_t codePage = CodePageOfEncoding(script.Encoding());
+    report.Error(line, 1, "this line holds bytes that are not valid " +
+                              std::string(codePage == CODEPAGE_UTF8 ? "UTF-8"
+                                                                    : "text of code page " + std::to_string(codePage)) +
+                              ", the encoding the script declares: the installer refuses it");
 }
 
 void CheckActionLists(SetupScript& script, CheckReport& report, const ListCheckOptions& options) {
