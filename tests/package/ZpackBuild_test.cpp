@@ -83,7 +83,8 @@ TEST_F(ZpackBuild, InstallersReadBackByObjdumpWrestoolAndZpack) {
     for (const ToolCase& c : cases) {
         SCOPED_TRACE(c.stub);
         std::string setup = out_.Path() + "Setup.exe";
-        Result r = Zpack({"build", product_, "-o", setup, "--stub", StubPath(c.stub)});
+        // Stored as it is, so that the resource is the package file's bytes.
+        Result r = Zpack({"build", product_, "-o", setup, "--stub", StubPath(c.stub), "--store"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(DirectoryNames(out_.Path()), std::vector<std::string>{"Setup.exe"});
 
@@ -93,7 +94,8 @@ TEST_F(ZpackBuild, InstallersReadBackByObjdumpWrestoolAndZpack) {
         for (const char* line : {"--type=3 --name=1 --language=1033", "--type=5 --name=102 --language=1033",
                                  "--type=10 --name='STUBNOTE' --language=1033",
                                  "--type=14 --name=128 --language=1033", "--type=16 --name=1 --language=1033",
-                                 "--type=24 --name=1 --language=1033", "--type=256 --name=170 --language=0"})
+                                 "--type=24 --name=1 --language=1033", "--type=256 --name=170 --language=0",
+                                 "--type=256 --name=172 --language=0"})
             EXPECT_NE(wrestool.out.find(line), std::string::npos) << line << "\n" << wrestool.out;
         EXPECT_NE(wrestool.out.find("size=" + std::to_string(pkgBytes.size()) + "]"), std::string::npos)
             << wrestool.out;

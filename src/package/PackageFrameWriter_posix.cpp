@@ -1,0 +1,129 @@
+#include "package/PackageFrameWriter.h"
+
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include <zstd.h>
+
+#include "package/PackageFrames.h"
+
+struct PackageFrameWriter::Job {
+    std::unique_ptr<uint8_t[]> input;
+    size_t size = 0;
+    std::unique_ptr<uint8_t[]> output;
+    size_t capacity = 0;
+    size_t compressed = 0;  // 0: store raw
+    ZSTD_CCtx* context = nullptr;
+
+    ~Job() {
+        if (context) ZSTD_freeCCtx(context);
+    }
+    void Compress(int level) {
+        compressed = 0;
+        // Each frame carries zstd's checksum of its bytes: a damaged frame
+        // fails to decompress rather than giving other bytes, even where
+        // nobody checked the package's digest first.
+        if (ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, level)) ||
+            ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1)))
+            return;
+        const size_t made = ZSTD_compress2(context, output.get(), capacity, input.get(), size);
+        if (!ZSTD_isError(made) && made < size) compressed = made;
+    }
+};
+
+PackageFrameWriter::PackageFrameWriter(PackageSink& out, const FrameWriterOptions& options)
+    : out_(out), options_(options) {
+    if (options_.threads == 0) options_.threads = 1;
+    if (options_.frameSize == 0) options_.frameSize = PACKAGE_DEFAULT_FRAME_SIZE;
+    try {
+        for (unsigned i = 0; i < options_.threads; ++i) {
+            std::unique_ptr<Job> job(new Job);
+            job->input.reset(new uint8_t[options_.frameSize]);
+            job->capacity = ZSTD_compressBound(options_.frameSize);
+            job->output.reset(new uint8_t[job->capacity]);
+            job->context = ZSTD_createCCtx();
+            if (!job->context) throw std::bad_alloc();
+            jobs_.push_back(std::move(job));
+        }
+    } catch (const std::bad_alloc&) {
+        jobs_.clear();
+        failed_ = true;
+    }
+}
+
+PackageFrameWriter::~PackageFrameWriter() = default;
+
+size_t PackageFrameWriter::RawFrameCount() const {
+    size_t count = 0;
+    for (uint32_t entry : index_) count += (entry & PACKAGE_FRAME_RAW) ? 1 : 0;
+    return count;
+}
+
+bool PackageFrameWriter::Emit(const void* data, size_t size) {
+    if (!out_.Write(data, size)) return false;
+    storedSize_ += size;
+    return true;
+}
+
+// Compresses the frames that are full (and a last short one at the end),
+// on a thread each, and writes them in order.
+bool PackageFrameWriter::Flush() {
+    size_t count = filled_;
+    if (count < jobs_.size() && jobs_[count]->size > 0) ++count;
+    if (count == 0) return true;
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t i = 1; i < count; ++i)
+            helpers.emplace_back([this, i] { jobs_[i]->Compress(options_.level); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the rest is compressed here.
+    }
+    jobs_[0]->Compress(options_.level);
+    for (size_t i = helpers.size() + 1; i < count; ++i) jobs_[i]->Compress(options_.level);
+    for (std::thread& t : helpers) t.join();
+    bool ok = true;
+    for (size_t i = 0; i < count && ok; ++i) {
+        Job& job = *jobs_[i];
+        if (job.compressed != 0) {
+            ok = Emit(job.output.get(), job.compressed);
+            index_.push_back(static_cast<uint32_t>(job.compressed));
+        } else {
+            ok = Emit(job.input.get(), job.size);
+            index_.push_back(static_cast<uint32_t>(job.size) | PACKAGE_FRAME_RAW);
+        }
+        job.size = 0;
+    }
+    filled_ = 0;
+    return ok;
+}
+
+bool PackageFrameWriter::Write(const void* data, size_t size) {
+    if (failed_ || finished_) return false;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        Job& job = *jobs_[filled_];
+        const size_t n = std::min<size_t>(size, options_.frameSize - job.size);
+        std::memcpy(job.input.get() + job.size, bytes, n);
+        job.size += n;
+        packageSize_ += n;
+        bytes += n;
+        size -= n;
+        if (job.size == options_.frameSize && ++filled_ == jobs_.size() && !Flush()) {
+            failed_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PackageFrameWriter::Finish() {
+    if (failed_ || finished_) return false;
+    finished_ = true;
+    if (!Flush()) return false;
+    std::vector<uint8_t> index(index_.size() * 4);
+    for (size_t i = 0; i < index_.size(); ++i)
+        for (int b = 0; b < 4; ++b) index[4 * i + b] = static_cast<uint8_t>(index_[i] >> (8 * b));
+    return index.empty() || Emit(index.data(), index.size());
+}
