@@ -23,6 +23,7 @@ void FindPackageBytes(const MappedFile& file, PackageSource& source) {
         if (LocateInstallerResource(file.Data(), file.Size(), PACKAGE_INFO_RESOURCE_NAME, offset, length) ==
             RESULT_OK) {
             source.hasRecord = true;
+            source.recordOffset = static_cast<size_t>(offset);
             source.recordFault = DecodePackageInfo(file.Data() + offset, length, source.info);
         }
     } else if (rc == ERR_NOT_FOUND) {
@@ -41,7 +42,7 @@ std::string UnreadablePackageMessage(const PackageSource& source, const std::str
 }
 
 int OpenPackageListing(const char* file, uint32_t codePage, bool verify, MappedFile& package,
-                       PackageSource& source, PackageReader& reader, std::vector<PackageEntry>& entries) {
+                       PackageSource& source, PackageReader& reader, std::vector<PackageEntry>* entries) {
     std::string error;
     if (!package.Open(file, error)) return Fail(error);
     FindPackageBytes(package, source);
@@ -65,6 +66,6 @@ int OpenPackageListing(const char* file, uint32_t codePage, bool verify, MappedF
         source.memory = MemoryPackageData(source.data, source.size);
     }
     reader.Attach(*source.Data());
-    if (!reader.ReadListing(entries)) return Fail(UnreadablePackageMessage(source, file));
+    if (entries && !reader.ReadListing(*entries)) return Fail(UnreadablePackageMessage(source, file));
     return 0;
 }

@@ -24,6 +24,7 @@ struct PackageSource {
     bool executableWithoutPackage = false;
     // The installer's package information record, when it has one.
     bool hasRecord = false;
+    size_t recordOffset = 0;  // within the file
     PackageInfoFault recordFault = PackageInfoFault::None;
     PackageInfo info;
     // The package's bytes as the reader sees them.
@@ -45,7 +46,7 @@ std::string UnreadablePackageMessage(const PackageSource& source, const std::str
 // package and its record, and reads the listing into `entries`, with
 // `reader` attached to the package. Names are read in `codePage`; 0 takes
 // the record's (1252 without one). With `verify`, a package whose
-// digest differs from its record's is refused. 0, or the exit status after
+// digest differs from its record's is refused. Null `entries`: no listing. 0, or the exit status after
 // the one-line error has been printed.
 int OpenPackageListing(const char* file, uint32_t codePage, bool verify, MappedFile& package,
-                       PackageSource& source, PackageReader& reader, std::vector<PackageEntry>& entries);
+                       PackageSource& source, PackageReader& reader, std::vector<PackageEntry>* entries);

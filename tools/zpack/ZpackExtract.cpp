@@ -51,7 +51,7 @@ int CmdExtract(int argc, char** argv) {
     PackageSource source;
     PackageReader reader;
     std::vector<PackageEntry> entries;
-    if (int status = OpenPackageListing(file, codePage, true, package, source, reader, entries)) return status;
+    if (int status = OpenPackageListing(file, codePage, true, package, source, reader, &entries)) return status;
 
     // The destination is the directory's text followed by each entry's path,
     // so it must end with a separator; an absolute path is long enough for

@@ -39,6 +39,8 @@ int PrintInfo(const char* file, const PackageSource& source) {
         if (framed) std::printf("frames\t%zu (%zu stored raw)\n", framed->FrameCount(), framed->RawFrameCount());
     }
     std::printf("package size\t%llu\n", static_cast<unsigned long long>(info.packageSize));
+    std::printf("stored at\t%zu (file offset)\n", source.fileOffset);
+    std::printf("record at\t%zu (file offset)\n", source.recordOffset);
     std::printf("stored size\t%llu (%.1f%%)\n", static_cast<unsigned long long>(info.storedSize),
                 info.packageSize ? 100.0 * static_cast<double>(info.storedSize) / static_cast<double>(info.packageSize)
                                  : 100.0);
@@ -75,7 +77,8 @@ int CmdList(int argc, char** argv) {
     PackageSource source;
     PackageReader reader;
     std::vector<PackageEntry> entries;
-    if (int status = OpenPackageListing(file, codePage, false, package, source, reader, entries)) return status;
+    if (int status = OpenPackageListing(file, codePage, false, package, source, reader, info ? nullptr : &entries))
+        return status;
     if (info) return PrintInfo(file, source);
 
     for (const PackageEntry& e : entries)
