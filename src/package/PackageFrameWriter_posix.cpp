@@ -9,6 +9,10 @@
 
 #include "package/PackageFrames.h"
 
+namespace {
+constexpr int kProbeLevel = 1;
+}
+
 struct PackageFrameWriter::Job {
     std::unique_ptr<uint8_t[]> input;
     size_t size = 0;
@@ -22,6 +26,13 @@ struct PackageFrameWriter::Job {
     }
     void Compress(int level) {
         compressed = 0;
+        // Data that a fast pass cannot shrink by a fiftieth (random bytes,
+        // archives, media) is stored raw at once: the strong levels would
+        // spend a hundred times as long to find as little.
+        if (level > kProbeLevel) {
+            const size_t probe = ZSTD_compressCCtx(context, output.get(), capacity, input.get(), size, kProbeLevel);
+            if (ZSTD_isError(probe) || probe >= size - size / 50) return;
+        }
         // Each frame carries zstd's checksum of its bytes: a damaged frame
         // fails to decompress rather than giving other bytes, even where
         // nobody checked the package's digest first.
