@@ -71,6 +71,9 @@ trap cleanup EXIT
 cc -O2 -o "$work/peakmem" "$top/bench/peakmem.c"
 
 script() {  # product name, code -> the setup script of a product that copies PackageFiles
+  # The wizard's texts are the example product's.
+  local texts
+  texts=$(sed -n '/<CustomString>/,/<\/CustomString>/p' "$top/examples/hello/PackageFiles/SetupScript.xml")
   cat <<XML
 <?xml version="1.0" encoding="utf-8"?>
 <Config name="bench">
@@ -81,6 +84,7 @@ script() {  # product name, code -> the setup script of a product that copies Pa
     <Version>1.0.0.0</Version>
     <InstallDir>C:\\ZBench\\Ours</InstallDir>
   </SetupInfo>
+$texts
   <ActionDescString>
     <File><en_us>Copying \$[src]</en_us><zh_cn>Copying \$[src]</zh_cn></File>
     <DelDir><en_us>Removing \$[src]</en_us><zh_cn>Removing \$[src]</zh_cn></DelDir>
