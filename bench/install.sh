@@ -163,7 +163,10 @@ for count in "${counts[@]}"; do
   rm -rf "$source_dir"
   cp -r "$tree/PackageFiles" "$source_dir"
 
-  cat >"$tree/PackageFiles/SetupScript.xml" <<'XML'
+  # The wizard's texts, which the packer's check asks for, are the example
+  # product's.
+  texts=$(sed -n '/<CustomString>/,/<\/CustomString>/p' "$top/examples/hello/PackageFiles/SetupScript.xml")
+  cat >"$tree/PackageFiles/SetupScript.xml" <<XML
 <?xml version="1.0" encoding="utf-8"?>
 <Config name="bench">
   <SetupInfo>
@@ -171,17 +174,18 @@ for count in "${counts[@]}"; do
     <ProductName>Install Bench</ProductName>
     <Publisher>Zerpane Bench</Publisher>
     <Version>1.0.0.0</Version>
-    <InstallDir>C:\ZBench\Ours</InstallDir>
+    <InstallDir>C:\\ZBench\\Ours</InstallDir>
   </SetupInfo>
+$texts
   <ActionDescString>
-    <File><en_us>Copying $[src]</en_us><zh_cn>Copying $[src]</zh_cn></File>
-    <DelDir><en_us>Removing $[src]</en_us><zh_cn>Removing $[src]</zh_cn></DelDir>
+    <File><en_us>Copying \$[src]</en_us><zh_cn>Copying \$[src]</zh_cn></File>
+    <DelDir><en_us>Removing \$[src]</en_us><zh_cn>Removing \$[src]</zh_cn></DelDir>
   </ActionDescString>
   <Action name="Insall">
-    <File Src="$(srcroot)PackageFiles\*" Dest="$(InstallDir)\*"/>
+    <File Src="\$(srcroot)PackageFiles\\*" Dest="\$(InstallDir)\\*"/>
   </Action>
   <Action name="Uninstall">
-    <DelDir Src="$(InstallDir)" CheckIsEmpty="false"/>
+    <DelDir Src="\$(InstallDir)" CheckIsEmpty="false"/>
   </Action>
 </Config>
 XML
