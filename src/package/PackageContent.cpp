@@ -48,7 +48,7 @@ bool PackageContent::OpenStored(const uint8_t* stored, size_t storedSize, const 
     if (info.storage == PackageStorage::Stored) return Open(stored, storedSize);
     copy_.clear();
     data_ = nullptr;
-    if (!framed_.Open(stored, storedSize, info.packageSize, info.frameSize)) {
+    if (!framed_.Open(stored, storedSize, info.packageSize, info.frameSize, info.dictionaryBytes)) {
         open_ = false;
         return false;
     }

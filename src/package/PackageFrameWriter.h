@@ -4,9 +4,10 @@
 // package writer can write straight into it), the frames and at last the
 // index go out to another sink. Each frame is compressed with zstd and
 // stored raw when that does not make it smaller, so data that does not
-// compress grows by its index alone (4 bytes a frame). Frames are
+// compress grows by its index alone (4 bytes a frame). The first frames
+// (8 MiB by default) serve the later ones as their dictionary. Frames are
 // compressed on several threads at once; memory holds at most two frames
-// a thread. (The packer's; native only.)
+// a thread and the dictionary. (The packer's; native only.)
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,9 @@ struct FrameWriterOptions {
     uint32_t frameSize = 4u << 20;
     int level = 19;       // zstd's compression level
     unsigned threads = 2;  // frames compressed at once
+    // The package's first bytes (whole frames) that every later frame may
+    // refer to; 0 for none.
+    uint32_t dictionaryBytes = 8u << 20;
 };
 
 class PackageFrameWriter : public PackageSink {
@@ -36,10 +40,16 @@ public:
     uint64_t StoredSize() const { return storedSize_; }
     size_t FrameCount() const { return index_.size(); }
     size_t RawFrameCount() const;
+    // The bytes of the package's start that later frames refer to, as the
+    // record must say: 0 when no frame refers to them.
+    uint32_t DictionaryBytes() const {
+        return usedDictionary_ ? dictionaryFrames_ * options_.frameSize : 0;
+    }
 
 private:
     struct Job;
     bool Flush();
+    bool BuildDictionary();
     bool Emit(const void* data, size_t size);
 
     PackageSink& out_;
@@ -51,4 +61,9 @@ private:
     uint64_t storedSize_ = 0;
     bool failed_ = false;
     bool finished_ = false;
+    uint32_t dictionaryFrames_ = 0;
+    std::vector<uint8_t> dictionary_;
+    void* cdict_ = nullptr;  // ZSTD_CDict of dictionary_
+    unsigned windowLog_ = 0;  // of the frames that refer to it
+    bool usedDictionary_ = false;
 };

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#define ZSTD_STATIC_LINKING_ONLY  // raw-content dictionaries
 #include <zstd.h>
 
 #include "package/PackageFrames.h"
@@ -24,7 +25,9 @@ struct PackageFrameWriter::Job {
     ~Job() {
         if (context) ZSTD_freeCCtx(context);
     }
-    void Compress(int level) {
+    // `dictionary`: the package's first frames, which frames after them may
+    // refer to (null for those first frames themselves).
+    void Compress(int level, const ZSTD_CDict* dictionary, unsigned windowLog) {
         compressed = 0;
         // Data that a fast pass cannot shrink by a fiftieth (random bytes,
         // archives, media) is stored raw at once: the strong levels would
@@ -36,8 +39,11 @@ struct PackageFrameWriter::Job {
         // Each frame carries zstd's checksum of its bytes: a damaged frame
         // fails to decompress rather than giving other bytes, even where
         // nobody checked the package's digest first.
+        ZSTD_CCtx_reset(context, ZSTD_reset_session_and_parameters);
         if (ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, level)) ||
-            ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1)))
+            ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1)) ||
+            ZSTD_isError(ZSTD_CCtx_refCDict(context, dictionary)) ||
+            (dictionary && ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, static_cast<int>(windowLog)))))
             return;
         const size_t made = ZSTD_compress2(context, output.get(), capacity, input.get(), size);
         if (!ZSTD_isError(made) && made < size) compressed = made;
@@ -48,7 +54,9 @@ PackageFrameWriter::PackageFrameWriter(PackageSink& out, const FrameWriterOption
     : out_(out), options_(options) {
     if (options_.threads == 0) options_.threads = 1;
     if (options_.frameSize == 0) options_.frameSize = PACKAGE_DEFAULT_FRAME_SIZE;
+    dictionaryFrames_ = options_.dictionaryBytes / options_.frameSize;
     try {
+        dictionary_.reserve(static_cast<size_t>(dictionaryFrames_) * options_.frameSize);
         for (unsigned i = 0; i < options_.threads; ++i) {
             std::unique_ptr<Job> job(new Job);
             job->input.reset(new uint8_t[options_.frameSize]);
@@ -64,7 +72,29 @@ PackageFrameWriter::PackageFrameWriter(PackageSink& out, const FrameWriterOption
     }
 }
 
-PackageFrameWriter::~PackageFrameWriter() = default;
+PackageFrameWriter::~PackageFrameWriter() {
+    if (cdict_) ZSTD_freeCDict(static_cast<ZSTD_CDict*>(cdict_));
+}
+
+// The first frames become the dictionary of the later ones once they are
+// all there: a product's files have much in common (the same runtime in
+// every executable), and a frame can then refer to what the first frames
+// hold instead of storing it again.
+bool PackageFrameWriter::BuildDictionary() {
+    if (cdict_ || dictionaryFrames_ == 0) return true;
+    const size_t size = dictionary_.size();
+    // A window that reaches from a frame's end back over the whole dictionary.
+    ZSTD_compressionParameters parameters = ZSTD_getCParams(options_.level, options_.frameSize, size);
+    unsigned windowLog = 10;
+    while ((static_cast<uint64_t>(1) << windowLog) < static_cast<uint64_t>(size) + options_.frameSize) ++windowLog;
+    if (parameters.windowLog < windowLog) parameters.windowLog = windowLog;
+    windowLog_ = parameters.windowLog;
+    ZSTD_CDict* cdict = ZSTD_createCDict_advanced(dictionary_.data(), size, ZSTD_dlm_byRef, ZSTD_dct_rawContent,
+                                                  parameters, ZSTD_defaultCMem);
+    if (!cdict) return false;
+    cdict_ = cdict;
+    return true;
+}
 
 size_t PackageFrameWriter::RawFrameCount() const {
     size_t count = 0;
@@ -84,16 +114,27 @@ bool PackageFrameWriter::Flush() {
     size_t count = filled_;
     if (count < jobs_.size() && jobs_[count]->size > 0) ++count;
     if (count == 0) return true;
+    // Frames after the dictionary's refer to it; it is complete by now,
+    // since its frames came first.
+    const size_t first = index_.size();
+    const bool later = dictionaryFrames_ != 0 && first + count > dictionaryFrames_;
+    if (later && dictionary_.size() == static_cast<size_t>(dictionaryFrames_) * options_.frameSize &&
+        !BuildDictionary())
+        return false;
+    auto dictionaryOf = [&](size_t i) {
+        return first + i >= dictionaryFrames_ ? static_cast<const ZSTD_CDict*>(cdict_) : nullptr;
+    };
     std::vector<std::thread> helpers;
     try {
         for (size_t i = 1; i < count; ++i)
-            helpers.emplace_back([this, i] { jobs_[i]->Compress(options_.level); });
+            helpers.emplace_back([this, i, &dictionaryOf] { jobs_[i]->Compress(options_.level, dictionaryOf(i), windowLog_); });
     } catch (const std::system_error&) {
         // No thread to spare: the rest is compressed here.
     }
-    jobs_[0]->Compress(options_.level);
-    for (size_t i = helpers.size() + 1; i < count; ++i) jobs_[i]->Compress(options_.level);
+    jobs_[0]->Compress(options_.level, dictionaryOf(0), windowLog_);
+    for (size_t i = helpers.size() + 1; i < count; ++i) jobs_[i]->Compress(options_.level, dictionaryOf(i), windowLog_);
     for (std::thread& t : helpers) t.join();
+    if (cdict_) usedDictionary_ = true;
     bool ok = true;
     for (size_t i = 0; i < count && ok; ++i) {
         Job& job = *jobs_[i];
@@ -117,6 +158,12 @@ bool PackageFrameWriter::Write(const void* data, size_t size) {
         Job& job = *jobs_[filled_];
         const size_t n = std::min<size_t>(size, options_.frameSize - job.size);
         std::memcpy(job.input.get() + job.size, bytes, n);
+        // The package's first bytes are kept as the later frames' dictionary.
+        const size_t dictionaryBytes = static_cast<size_t>(dictionaryFrames_) * options_.frameSize;
+        if (dictionary_.size() < dictionaryBytes) {
+            const size_t take = std::min(n, dictionaryBytes - dictionary_.size());
+            dictionary_.insert(dictionary_.end(), bytes, bytes + take);
+        }
         job.size += n;
         packageSize_ += n;
         bytes += n;

@@ -1,7 +1,9 @@
 #include "package/PackageFrames.h"
 
+#include <cstring>
 #include <new>
 
+#define ZSTD_STATIC_LINKING_ONLY  // raw-content dictionaries
 #include <zstd.h>
 
 namespace {
@@ -32,15 +34,18 @@ size_t FramedPackageData::RawFrameCount() const {
 }
 
 bool FramedPackageData::Open(const uint8_t* stored, size_t storedSize, uint64_t packageSize,
-                             uint32_t frameSize) {
+                             uint32_t frameSize, uint32_t dictionaryBytes) {
     stored_ = nullptr;
     packageSize_ = 0;
+    dictionaryFrames_ = 0;
+    dictionary_.reset();
     frameCount_ = 0;
     starts_.clear();
     raw_.clear();
     for (Slot& slot : slots_) slot.frame = SIZE_MAX;
     if (!stored && storedSize != 0) return false;
     if (frameSize == 0 || packageSize > 0xFFFFFFFFu) return false;
+    if (dictionaryBytes % frameSize != 0 || (dictionaryBytes != 0 && dictionaryBytes >= packageSize)) return false;
     const uint64_t count = (packageSize + frameSize - 1) / frameSize;
     if (count * 4 > storedSize) return false;
     const uint64_t indexAt = storedSize - count * 4;
@@ -55,6 +60,7 @@ bool FramedPackageData::Open(const uint8_t* stored, size_t storedSize, uint64_t 
         return false;
     }
     stored_ = stored;
+    dictionaryFrames_ = dictionaryBytes / frameSize;
     return true;
 }
 
@@ -81,9 +87,48 @@ bool FramedPackageData::ReadIndex(const uint8_t* index, uint64_t indexAt) {
     return true;
 }
 
-const uint8_t* FramedPackageData::Frame(size_t frame) const {
+bool FramedPackageData::Decompress(size_t frame, uint8_t* out, bool withDictionary) const {
     const uint8_t* source = stored_ + starts_[frame];
-    if (raw_[frame]) return source;
+    const size_t expected = FrameBytes(frame);
+    if (raw_[frame]) {
+        std::memcpy(out, source, expected);
+        return true;
+    }
+    if (!decoder_) {
+        decoder_ = ZSTD_createDCtx();
+        if (!decoder_) return false;
+    }
+    ZSTD_DCtx* decoder = static_cast<ZSTD_DCtx*>(decoder_);
+    // The dictionary holds for this frame only.
+    if (withDictionary &&
+        ZSTD_isError(ZSTD_DCtx_refPrefix_advanced(decoder, dictionary_.get(),
+                                                  dictionaryFrames_ * static_cast<size_t>(frameSize_),
+                                                  ZSTD_dct_rawContent)))
+        return false;
+    const size_t length = static_cast<size_t>(starts_[frame + 1] - starts_[frame]);
+    const size_t made = ZSTD_decompressDCtx(decoder, out, expected, source, length);
+    ++decompressions_;
+    return !ZSTD_isError(made) && made == expected;
+}
+
+bool FramedPackageData::EnsureDictionary() const {
+    if (dictionary_) return true;
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[dictionaryFrames_ * frameSize_]);
+    if (!bytes) return false;
+    dictionary_ = std::move(bytes);
+    for (size_t i = 0; i < dictionaryFrames_; ++i) {
+        if (!Decompress(i, dictionary_.get() + i * frameSize_, false)) {
+            dictionary_.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+const uint8_t* FramedPackageData::Frame(size_t frame) const {
+    if (frame < dictionaryFrames_)
+        return EnsureDictionary() ? dictionary_.get() + frame * frameSize_ : nullptr;
+    if (raw_[frame]) return stored_ + starts_[frame];
     Slot* victim = &slots_[0];
     for (Slot& slot : slots_) {
         if (slot.frame == frame) {
@@ -92,21 +137,13 @@ const uint8_t* FramedPackageData::Frame(size_t frame) const {
         }
         if (slot.lastUse < victim->lastUse) victim = &slot;
     }
-    if (!decoder_) {
-        decoder_ = ZSTD_createDCtx();
-        if (!decoder_) return nullptr;
-    }
+    if (dictionaryFrames_ != 0 && !EnsureDictionary()) return nullptr;
     if (!victim->bytes) {
         victim->bytes.reset(new (std::nothrow) uint8_t[frameSize_]);
         if (!victim->bytes) return nullptr;
     }
     victim->frame = SIZE_MAX;
-    const size_t expected = FrameBytes(frame);
-    const size_t length = static_cast<size_t>(starts_[frame + 1] - starts_[frame]);
-    const size_t made = ZSTD_decompressDCtx(static_cast<ZSTD_DCtx*>(decoder_), victim->bytes.get(), expected,
-                                            source, length);
-    ++decompressions_;
-    if (ZSTD_isError(made) || made != expected) return nullptr;
+    if (!Decompress(frame, victim->bytes.get(), dictionaryFrames_ != 0)) return nullptr;
     victim->frame = frame;
     victim->lastUse = ++clock_;
     return victim->bytes.get();

@@ -11,10 +11,14 @@
 // decompresses to exactly the frame's size. The frame size and the package
 // size come from the package information record (PackageInfo.h).
 //
-// Frames are independent, so any byte range is read by decompressing only
-// the frames that hold it. A few decompressed frames are kept (the
-// reading of a listing and of files in package order meets each frame
-// once); raw frames are read where they lie.
+// A record may name a dictionary: the package's first frames (a whole
+// number of them), which every later compressed frame refers to as zstd's
+// raw-content dictionary (the product's files have much in common). The
+// frames are otherwise independent, so any byte range is read by
+// decompressing only the frames that hold it, and the dictionary's frames
+// once. A few decompressed frames are kept (the reading of a listing and
+// of files in package order meets each frame once), and the dictionary
+// for as long as the package is read; raw frames are read where they lie.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,7 +44,10 @@ public:
     // `frameSize`. False when the index does not describe exactly these
     // bytes: too short, stored sizes that do not add up to the frames'
     // bytes, a raw frame whose size is not its frame's.
-    bool Open(const uint8_t* stored, size_t storedSize, uint64_t packageSize, uint32_t frameSize);
+    // `dictionaryBytes`: the dictionary's size, a multiple of the frame
+    // size below the package's size (0: none).
+    bool Open(const uint8_t* stored, size_t storedSize, uint64_t packageSize, uint32_t frameSize,
+              uint32_t dictionaryBytes = 0);
 
     uint64_t Size() const override { return packageSize_; }
     // Not for use by two threads at once: the frames kept are shared.
@@ -61,6 +68,11 @@ private:
     size_t FrameBytes(size_t frame) const;
     // The index (at `index`, which is also where the frames' bytes end).
     bool ReadIndex(const uint8_t* index, uint64_t indexAt);
+    // Decompresses `frame` into `out` (its size), with the dictionary
+    // when `withDictionary`.
+    bool Decompress(size_t frame, uint8_t* out, bool withDictionary) const;
+    // The dictionary's frames, decompressed once; false when they cannot be.
+    bool EnsureDictionary() const;
     // The bytes of `frame`, decompressed when it is not raw; null when the
     // frame does not decompress or no memory can be had.
     const uint8_t* Frame(size_t frame) const;
@@ -75,4 +87,6 @@ private:
     mutable uint64_t clock_ = 0;
     mutable uint64_t decompressions_ = 0;
     mutable void* decoder_ = nullptr;  // ZSTD_DCtx
+    size_t dictionaryFrames_ = 0;
+    mutable std::unique_ptr<uint8_t[]> dictionary_;
 };

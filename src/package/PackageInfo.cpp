@@ -58,6 +58,7 @@ void EncodePackageInfo(const PackageInfo& info, uint8_t (&out)[PACKAGE_INFO_SIZE
     Put64(out + 24, info.packageSize);
     Put64(out + 32, info.storedSize);
     std::memcpy(out + 40, info.digest, SHA256_DIGEST_SIZE);
+    Put32(out + 72, info.dictionaryBytes);
     Put32(out + kCheckedBytes, Crc32(out, kCheckedBytes));
 }
 
@@ -76,15 +77,20 @@ PackageInfoFault DecodePackageInfo(const uint8_t* data, size_t size, PackageInfo
     read.packageSize = Get64(data + 24);
     read.storedSize = Get64(data + 32);
     std::memcpy(read.digest, data + 40, SHA256_DIGEST_SIZE);
-    if (!KnownCodePage(read.codePage) || Get32(data + 20) != 0 || Get32(data + 72) != 0)
-        return PackageInfoFault::Values;
+    read.dictionaryBytes = Get32(data + 72);
+    if (!KnownCodePage(read.codePage) || Get32(data + 20) != 0) return PackageInfoFault::Values;
     if (read.packageSize > kMaxPackageSize || read.storedSize > kMaxPackageSize)
         return PackageInfoFault::Values;
     if (method == static_cast<uint32_t>(PackageStorage::Stored)) {
-        if (read.frameSize != 0 || read.storedSize != read.packageSize) return PackageInfoFault::Values;
+        if (read.frameSize != 0 || read.storedSize != read.packageSize || read.dictionaryBytes != 0)
+            return PackageInfoFault::Values;
         read.storage = PackageStorage::Stored;
     } else if (method == static_cast<uint32_t>(PackageStorage::ZstdFrames)) {
         if (read.frameSize < kMinFrameSize || read.frameSize > kMaxFrameSize) return PackageInfoFault::Values;
+        // Whole frames, fewer than the package holds, at most 16 MiB.
+        if (read.dictionaryBytes % read.frameSize != 0 || read.dictionaryBytes > kMaxFrameSize ||
+            (read.dictionaryBytes != 0 && read.dictionaryBytes >= read.packageSize))
+            return PackageInfoFault::Values;
         read.storage = PackageStorage::ZstdFrames;
     } else {
         return PackageInfoFault::Values;

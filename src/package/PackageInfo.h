@@ -18,7 +18,8 @@
 //       24     8  size of the package
 //       32     8  size of the stored bytes (the package resource's size)
 //       40    32  SHA-256 of the stored bytes
-//       72     4  0 (reserved)
+//       72     4  dictionary: bytes of the package's start that later
+//                 frames refer to (0: none; see PackageFrames.h)
 //       76     4  CRC-32 (IEEE, as zlib's) of bytes 0-75
 //
 // A record of a later version, or one whose check value does not match,
@@ -46,6 +47,7 @@ struct PackageInfo {
     uint32_t frameSize = 0;
     uint64_t packageSize = 0;
     uint64_t storedSize = 0;
+    uint32_t dictionaryBytes = 0;
     uint8_t digest[SHA256_DIGEST_SIZE] = {};
 };
 

@@ -45,7 +45,7 @@ void ReadWithRecord(const uint8_t* data, size_t size) {
     if (info.storage != PackageStorage::ZstdFrames) return;
 
     FramedPackageData framed;
-    if (!framed.Open(stored, storedSize, info.packageSize, info.frameSize)) return;
+    if (!framed.Open(stored, storedSize, info.packageSize, info.frameSize, info.dictionaryBytes)) return;
     PackageReader reader;
     reader.Attach(framed);
     std::vector<PackageEntry> entries;

@@ -66,12 +66,20 @@ std::string ReadRange(const FramedPackageData& data, uint64_t offset, uint64_t s
 TEST(PackageFrames, AnyRangeReadsBackAtEverySize) {
     const size_t sizes[] = {0, 1, kFrame - 1, kFrame, kFrame + 1, 3 * kFrame + 17};
     for (size_t size : sizes) {
+      for (uint32_t dictionary : {0u, 2 * kFrame}) {
         for (unsigned threads : {1u, 3u}) {
-            SCOPED_TRACE(testing::Message() << size << " bytes, " << threads << " threads");
+            SCOPED_TRACE(testing::Message() << size << " bytes, " << threads << " threads, dictionary " << dictionary);
             const std::string package = Mixed(size, static_cast<unsigned>(size));
-            const std::string stored = Compress(package, {kFrame, 3, threads});
+            StringSink sink;
+            PackageFrameWriter writer(sink, {kFrame, 3, threads, dictionary});
+            ASSERT_TRUE(writer.Write(package.data(), package.size()));
+            ASSERT_TRUE(writer.Finish());
+            const std::string& stored = sink.bytes;
+            // Only a package with frames after the dictionary's uses one.
+            const uint32_t used = writer.DictionaryBytes();
+            EXPECT_EQ(used, size > dictionary ? dictionary : 0u);
             FramedPackageData data;
-            ASSERT_TRUE(data.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), size, kFrame));
+            ASSERT_TRUE(data.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), size, kFrame, used));
             EXPECT_EQ(data.FrameCount(), (size + kFrame - 1) / kFrame);
             EXPECT_EQ(ReadRange(data, 0, size), package);
             // Ranges that start and end inside, at and across frame boundaries.
@@ -81,8 +89,41 @@ TEST(PackageFrames, AnyRangeReadsBackAtEverySize) {
                     if (a <= b && b <= size) EXPECT_EQ(ReadRange(data, a, b - a), package.substr(a, b - a));
             EXPECT_FALSE(data.ReadPieces(size, 1, [](const uint8_t*, size_t) { return true; }));
             EXPECT_FALSE(data.ReadPieces(0, size + 1, [](const uint8_t*, size_t) { return true; }));
+            if (used != 0) {
+                // A frame after the dictionary's read first, by a reader of its own.
+                FramedPackageData fresh;
+                ASSERT_TRUE(fresh.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), size, kFrame, used));
+                EXPECT_EQ(ReadRange(fresh, size - 5, 5), package.substr(size - 5));
+                EXPECT_FALSE(fresh.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), size, kFrame,
+                                        kFrame + 1));
+            }
         }
+      }
     }
+}
+
+// Frames that repeat what the first frames hold take next to nothing when
+// those serve as their dictionary, and still read back alone.
+TEST(PackageFrames, LaterFramesReferToTheDictionary) {
+    std::mt19937 random(3);
+    std::string unit(2 * kFrame, '\0');
+    for (char& c : unit) c = static_cast<char>(random() % 16);  // compresses, but not to nothing
+    const std::string package = unit + unit + unit;
+    const std::string plain = Compress(package, {kFrame, 3, 1, 0});
+    StringSink sink;
+    PackageFrameWriter writer(sink, {kFrame, 3, 1, 2 * kFrame});
+    ASSERT_TRUE(writer.Write(package.data(), package.size()));
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(writer.DictionaryBytes(), 2 * kFrame);
+    EXPECT_LT(sink.bytes.size() * 2, plain.size()) << sink.bytes.size() << " with, " << plain.size() << " without";
+    FramedPackageData data;
+    ASSERT_TRUE(data.Open(reinterpret_cast<const uint8_t*>(sink.bytes.data()), sink.bytes.size(), package.size(),
+                          kFrame, 2 * kFrame));
+    EXPECT_EQ(ReadRange(data, 5 * kFrame, kFrame), unit.substr(kFrame));
+    EXPECT_EQ(ReadRange(data, 0, package.size()), package);
+    // Opened without its dictionary, a later frame does not decompress.
+    ASSERT_TRUE(data.Open(reinterpret_cast<const uint8_t*>(sink.bytes.data()), sink.bytes.size(), package.size(), kFrame));
+    EXPECT_FALSE(data.ReadPieces(5 * kFrame, 10, [](const uint8_t*, size_t) { return true; }));
 }
 
 TEST(PackageFrames, IncompressibleFramesAreStoredRaw) {
@@ -173,10 +214,16 @@ TEST(PackageFrames, PackageContentReadsTheCompressedForm) {
     ASSERT_EQ(writer.EndDirectory(), RESULT_OK);
     ASSERT_EQ(writer.Finish(), RESULT_OK);
 
-    const std::string stored = Compress(plain.bytes, {kFrame, 3, 2});
+    StringSink storedSink;
+    PackageFrameWriter frames(storedSink, {kFrame, 3, 2, kFrame});
+    ASSERT_TRUE(frames.Write(plain.bytes.data(), plain.bytes.size()));
+    ASSERT_TRUE(frames.Finish());
+    const std::string& stored = storedSink.bytes;
     PackageInfo info;
     info.storage = PackageStorage::ZstdFrames;
     info.frameSize = kFrame;
+    info.dictionaryBytes = frames.DictionaryBytes();
+    EXPECT_EQ(info.dictionaryBytes, kFrame);
     info.packageSize = plain.bytes.size();
     info.storedSize = stored.size();
     PackageContent compressed, reference;

@@ -16,6 +16,7 @@ PackageInfo FramedInfo() {
     PackageInfo info;
     info.codePage = 936;
     info.storage = PackageStorage::ZstdFrames;
+    info.dictionaryBytes = 0;
     info.frameSize = 4u << 20;
     info.packageSize = 0x123456789ull & 0xFFFFFFFFull;
     info.storedSize = 1000;
@@ -76,6 +77,15 @@ TEST(PackageInfo, RefusesWhatItCannotDescribe) {
          },
          PackageInfoFault::Values},
         {"unknown method", [](PackageInfo& i) { i.storage = static_cast<PackageStorage>(2); }, PackageInfoFault::Values},
+        {"dictionary of part of a frame", [](PackageInfo& i) { i.dictionaryBytes = 4096; }, PackageInfoFault::Values},
+        {"dictionary of the whole package",
+         [](PackageInfo& i) {
+             i.packageSize = 8u << 20;
+             i.dictionaryBytes = 8u << 20;
+         },
+         PackageInfoFault::Values},
+        {"dictionary of two frames", [](PackageInfo& i) { i.dictionaryBytes = 8u << 20; }, PackageInfoFault::None},
+        {"dictionary above 16 MiB", [](PackageInfo& i) { i.dictionaryBytes = 20u << 20; }, PackageInfoFault::Values},
         {"stored, sound",
          [](PackageInfo& i) {
              i.storage = PackageStorage::Stored;

@@ -260,6 +260,7 @@ int CmdBuild(int argc, char** argv) {
     }
     info.storage = compress ? PackageStorage::ZstdFrames : PackageStorage::Stored;
     info.frameSize = compress ? frameOptions.frameSize : 0;
+    info.dictionaryBytes = compress ? frames.DictionaryBytes() : 0;
     info.packageSize = compress ? frames.PackageSize() : stored.Size();
     info.storedSize = stored.Size();
     if (!stored.Finish(info.digest)) return Fail("cannot compute the package's SHA-256 digest");

@@ -36,6 +36,7 @@ int PrintInfo(const char* file, const PackageSource& source) {
     if (info.storage == PackageStorage::ZstdFrames) {
         const FramedPackageData* framed = source.framed.get();
         std::printf("frame size\t%u\n", info.frameSize);
+        std::printf("dictionary\t%u (the package's first bytes, which later frames refer to)\n", info.dictionaryBytes);
         if (framed) std::printf("frames\t%zu (%zu stored raw)\n", framed->FrameCount(), framed->RawFrameCount());
     }
     std::printf("package size\t%llu\n", static_cast<unsigned long long>(info.packageSize));
