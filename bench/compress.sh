@@ -181,6 +181,13 @@ for product in tree realistic; do
   t_store=$(timed "$work/zpack-store.out" "$zpack" build "$dir" -o "$work/stored.exe" --stub "$stub" --store)
   size_ours=$(stat -c %s "$work/ours.exe")
   size_store=$(stat -c %s "$work/stored.exe")
+  # The shipped installer carries the 32-bit stub, when it is built.
+  size_ours32=
+  if [ -f "$top/build/win/SetupStub.exe" ]; then
+    "$zpack" build "$dir" -o "$work/ours32.exe" --stub "$top/build/win/SetupStub.exe" >/dev/null 2>&1 \
+      && size_ours32=$(stat -c %s "$work/ours32.exe")
+  fi
+  size_payload=$("$zpack" list --info "$work/ours.exe" | sed -n 's/^stored size\t\([0-9]*\) .*/\1/p')
   nsis_line="  makensis (/SOLID lzma): not available"
   if [ $have_nsis = 1 ]; then
     cat >"$work/bench.nsi" <<NSI
@@ -212,7 +219,11 @@ NSI
   block+=$'\n'"$(printf '  %-44s %12d bytes' "zpack build (zstd frames)" "$size_ours")"
   block+=$'\n'"$(printf '  %-44s %12d bytes' "zpack build --store" "$size_store")"
   [ $have_nsis = 1 ] && block+=$'\n'"$(printf '  %-44s %12d bytes' "makensis, SetCompressor /SOLID lzma" "$size_nsis")"
+  [ -n "$size_ours32" ] && block+=$'\n'"$(printf '  %-44s %12d bytes' "zpack build, 32-bit stub (as shipped)" "$size_ours32")"
+  block+=$'\n'"$(printf '  %-44s %12d bytes' "  of which the compressed package" "$size_payload")"
   [ $have_nsis = 1 ] && block+=$'\n'"$(goal "size: ours / solid LZMA" "$(awk -v a="$size_ours" -v b="$size_nsis" 'BEGIN { print a / b }')" 1.1)"
+  [ $have_nsis = 1 ] && [ -n "$size_ours32" ] && block+=$'\n'"$(goal "size: ours (32-bit stub) / solid LZMA" "$(awk -v a="$size_ours32" -v b="$size_nsis" 'BEGIN { print a / b }')" 1.1)"
+  [ $have_nsis = 1 ] && block+=$'\n'"$(printf '  %-44s %6.3f' "size: our package alone / solid LZMA" "$(awk -v a="$size_payload" -v b="$size_nsis" 'BEGIN { print a / b }')")"
   block+=$'\n'"$(printf '  %-44s %6.3f' "size: ours / stored" "$(awk -v a="$size_ours" -v b="$size_store" 'BEGIN { print a / b }')")"
   [ $product = tree ] && block+=$'\n'"$(goal "size: ours / stored (random bytes)" "$(awk -v a="$size_ours" -v b="$size_store" 'BEGIN { print a / b }')" 1.01)"
   block+=$'\n'"$(printf '  %-44s %6.2f s  %6.1f MB/s  (peak private %.1f MiB)' "zpack build (compressing, 2 threads)" "$t_ours" \
