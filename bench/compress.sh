@@ -12,8 +12,10 @@
 # throughput of zpack build (compressing) and of makensis; the median time
 # of a silent install under Wine of the compressed and of the uncompressed
 # installer and their ratio; the time the installer took to check its
-# package's digest (from its log) and its share of the install; the peak
-# private memory of the installs.
+# package's digest (from its log) and its share of the install, and the
+# install of the uncompressed installer with its record hidden (so
+# unchecked) beside the checked one; the peak private memory of the
+# installs.
 # Goals: compressed size at most 1.1x the solid LZMA installer's; the
 # incompressible tree at most 1% larger than stored; install of the
 # compressed installer at most 1.3x the uncompressed one's; the check at
@@ -158,6 +160,40 @@ goal() {  # label value goal
   awk -v l="$1" -v r="$2" -v g="$3" 'BEGIN { printf "  %-44s %6.3f   (goal at most %s: %s)\n", l, r, g, (r <= g) ? "met" : "NOT MET" }'
 }
 
+# Renames an installer's package record (resource 256/172 becomes 256/173),
+# so that the installer finds none and reads its package unchecked, as an
+# installer of an earlier packer does: the install without the check.
+hide_record() {  # installer
+  python3 - "$1" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+pe = struct.unpack_from('<I', data, 0x3C)[0]
+sections = struct.unpack_from('<H', data, pe + 6)[0]
+optional = struct.unpack_from('<H', data, pe + 20)[0]
+magic = struct.unpack_from('<H', data, pe + 24)[0]
+rsrc_rva = struct.unpack_from('<I', data, pe + 24 + (112 if magic == 0x20B else 96) + 16)[0]
+table = pe + 24 + optional
+def offset(rva):
+    for i in range(sections):
+        vsize, va, rawsize, raw = struct.unpack_from('<IIII', data, table + 40 * i + 8)
+        if va <= rva < va + max(vsize, rawsize):
+            return raw + rva - va
+    raise SystemExit('no section holds the resources')
+base = offset(rsrc_rva)
+def entries(directory):
+    named, ids = struct.unpack_from('<HH', data, directory + 12)
+    for k in range(named + ids):
+        yield directory + 16 + 8 * k
+for e in entries(base):
+    name, target = struct.unpack_from('<II', data, e)
+    if name == 256:
+        for f in entries(base + (target & 0x7FFFFFFF)):
+            if struct.unpack_from('<I', data, f)[0] == 172:
+                struct.pack_into('<I', data, f, 173)
+open(sys.argv[1], 'wb').write(data)
+PY
+}
+
 summary=()
 for product in tree realistic; do
   echo
@@ -179,6 +215,8 @@ for product in tree realistic; do
   t_ours=$(timed "$work/zpack.out" "$work/peakmem" "$zpack" build "$dir" -o "$work/ours.exe" --stub "$stub")
   zpack_priv=$(tail -n 1 "$work/zpack.out" | cut -d' ' -f1)
   t_store=$(timed "$work/zpack-store.out" "$zpack" build "$dir" -o "$work/stored.exe" --stub "$stub" --store)
+  cp "$work/stored.exe" "$work/unchecked.exe"
+  hide_record "$work/unchecked.exe"
   size_ours=$(stat -c %s "$work/ours.exe")
   size_store=$(stat -c %s "$work/stored.exe")
   # The shipped installer carries the 32-bit stub, when it is built.
@@ -209,8 +247,11 @@ NSI
 
   echo "installing ($runs interleaved runs each) ..."
   for run in $(seq 1 "$runs"); do
-    if [ $((run % 2)) = 1 ]; then install_once ours "$work/ours.exe"; install_once stored "$work/stored.exe"
-    else install_once stored "$work/stored.exe"; install_once ours "$work/ours.exe"; fi
+    if [ $((run % 2)) = 1 ]; then
+      install_once ours "$work/ours.exe"; install_once stored "$work/stored.exe"; install_once unchecked "$work/unchecked.exe"
+    else
+      install_once unchecked "$work/unchecked.exe"; install_once stored "$work/stored.exe"; install_once ours "$work/ours.exe"
+    fi
   done
   rm -rf "$drive_c/ZBench"
 
@@ -235,10 +276,13 @@ NSI
   block+=$'\n'"$(printf '  %-44s %6.2f s  (private peak %.1f MiB)' "silent install, compressed (median)" "$m_ours" "$(awk -v k="$(maximum ours 2)" 'BEGIN { print k / 1024 }')")"
   block+=$'\n'"$(printf '  %-44s %6.2f s  (private peak %.1f MiB)' "silent install, stored (median)" "$m_store" "$(awk -v k="$(maximum stored 2)" 'BEGIN { print k / 1024 }')")"
   block+=$'\n'"$(goal "install: compressed / stored" "$(awk -v a="$m_ours" -v b="$m_store" 'BEGIN { print a / b }')" 1.3)"
+  m_unchecked=$(median unchecked 1)
+  block+=$'\n'"$(printf '  %-44s %6.2f s' "silent install, stored, no record (median)" "$m_unchecked")"
   for name in ours stored; do
     c=$(median $name 3)
-    block+=$'\n'"$(goal "digest check, $name: $c ms / install" "$(awk -v c="$c" -v t="$(median $name 1)" 'BEGIN { print c / 1000 / t }')" 0.05)"
+    block+=$'\n'"$(goal "digest check as logged, $name: $c ms / install" "$(awk -v c="$c" -v t="$(median $name 1)" 'BEGIN { print c / 1000 / t }')" 0.05)"
   done
+  block+=$'\n'"$(goal "install: stored, checked / not checked - 1" "$(awk -v a="$m_store" -v b="$m_unchecked" 'BEGIN { print a / b - 1 }')" 0.05)"
   echo "$block"
   summary+=("$block")
   rm -rf "$dir"
