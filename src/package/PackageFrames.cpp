@@ -42,7 +42,11 @@ bool FramedPackageData::Open(const uint8_t* stored, size_t storedSize, uint64_t 
     frameCount_ = 0;
     starts_.clear();
     raw_.clear();
-    for (Slot& slot : slots_) slot.frame = SIZE_MAX;
+    // The kept frames go: their buffers have the size of the frames before.
+    for (Slot& slot : slots_) {
+        slot.frame = SIZE_MAX;
+        slot.bytes.reset();
+    }
     if (!stored && storedSize != 0) return false;
     if (frameSize == 0 || packageSize > 0xFFFFFFFFu) return false;
     if (dictionaryBytes % frameSize != 0 || (dictionaryBytes != 0 && dictionaryBytes >= packageSize)) return false;

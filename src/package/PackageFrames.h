@@ -45,7 +45,10 @@ public:
     // bytes: too short, stored sizes that do not add up to the frames'
     // bytes, a raw frame whose size is not its frame's.
     // `dictionaryBytes`: the dictionary's size, a multiple of the frame
-    // size below the package's size (0: none).
+    // size below the package's size (0: none). The sizes come from a
+    // record that DecodePackageInfo accepted, which bounds the frame and
+    // the dictionary to 16 MiB each: memory stays within the dictionary
+    // and PACKAGE_FRAME_CACHE_SLOTS frames.
     bool Open(const uint8_t* stored, size_t storedSize, uint64_t packageSize, uint32_t frameSize,
               uint32_t dictionaryBytes = 0);
 
