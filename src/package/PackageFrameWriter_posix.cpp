@@ -117,6 +117,16 @@ bool PackageFrameWriter::Flush() {
     // Frames after the dictionary's refer to it; it is complete by now,
     // since its frames came first.
     const size_t first = index_.size();
+    // Dictionary frames that did not compress (random bytes) would not
+    // help the later ones either: then there is none.
+    if (!cdict_ && dictionaryFrames_ != 0 && first >= dictionaryFrames_) {
+        bool allRaw = true;
+        for (size_t i = 0; i < dictionaryFrames_; ++i) allRaw = allRaw && (index_[i] & PACKAGE_FRAME_RAW) != 0;
+        if (allRaw) {
+            dictionaryFrames_ = 0;
+            std::vector<uint8_t>().swap(dictionary_);
+        }
+    }
     const bool later = dictionaryFrames_ != 0 && first + count > dictionaryFrames_;
     if (later && dictionary_.size() == static_cast<size_t>(dictionaryFrames_) * options_.frameSize &&
         !BuildDictionary())

@@ -133,6 +133,13 @@ TEST(PackageFrames, IncompressibleFramesAreStoredRaw) {
     size_t raw = 0;
     const std::string stored = Compress(package, {kFrame, 19, 2}, &raw);
     EXPECT_EQ(raw, 11u);
+    // Dictionary frames that do not compress make no dictionary.
+    StringSink sink;
+    PackageFrameWriter writer(sink, {kFrame, 19, 2, 2 * kFrame});
+    ASSERT_TRUE(writer.Write(package.data(), package.size()));
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(writer.DictionaryBytes(), 0u);
+    EXPECT_EQ(sink.bytes, stored);
     // Growth: the index alone, 4 bytes a frame.
     EXPECT_EQ(stored.size(), package.size() + 11 * 4);
     FramedPackageData data;
