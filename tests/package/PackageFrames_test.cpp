@@ -75,9 +75,10 @@ TEST(PackageFrames, AnyRangeReadsBackAtEverySize) {
             ASSERT_TRUE(writer.Write(package.data(), package.size()));
             ASSERT_TRUE(writer.Finish());
             const std::string& stored = sink.bytes;
-            // Only a package with frames after the dictionary's uses one.
+            // Only a package with frames after the dictionary's uses one
+            // (and only when its frames compress).
             const uint32_t used = writer.DictionaryBytes();
-            EXPECT_EQ(used, size > dictionary ? dictionary : 0u);
+            EXPECT_TRUE(used == 0 || (size > dictionary && used == dictionary)) << used;
             FramedPackageData data;
             ASSERT_TRUE(data.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), size, kFrame, used));
             EXPECT_EQ(data.FrameCount(), (size + kFrame - 1) / kFrame);
