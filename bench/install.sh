@@ -163,16 +163,9 @@ for count in "${counts[@]}"; do
   rm -rf "$source_dir"
   cp -r "$tree/PackageFiles" "$source_dir"
 
-  # The wizard's texts, which the packer requires even of a silent-only
-  # product: the key itself in each language.
-  texts=""
-  for key in IDS_MAIN_UI_INSTALL_TITLE IDS_MAIN_UI_UNINSTALL_TITLE IDS_WELCOME_INSTALL \
-             IDS_WELCOME_UNINSTALL IDS_TIP_INSTALLING_PRODUCT IDS_TIP_UNINSTALLING_PRODUCT \
-             IDS_INSTALL_OK IDS_INSTALL_FAILED IDS_UNINSTALL_OK IDS_UNINSTALL_FAILED \
-             IDS_BTN_INSTALL IDS_BTN_UNINSTALL IDS_BTN_CANCEL IDS_BTN_FININSH \
-             IDS_INSTANCE_EXISTED IDS_INSTAL_HIGHER_WARNING IDS_NEED_ADMIN; do
-    texts+="    <$key><zh_cn>$key</zh_cn><zh_tw>$key</zh_tw><en_us>$key</en_us></$key>"$'\n'
-  done
+  # The wizard's texts, which the packer's check asks for, are the example
+  # product's.
+  texts=$(sed -n '/<CustomString>/,/<\/CustomString>/p' "$top/examples/hello/PackageFiles/SetupScript.xml")
   cat >"$tree/PackageFiles/SetupScript.xml" <<XML
 <?xml version="1.0" encoding="utf-8"?>
 <Config name="bench">
@@ -181,16 +174,15 @@ for count in "${counts[@]}"; do
     <ProductName>Install Bench</ProductName>
     <Publisher>Zerpane Bench</Publisher>
     <Version>1.0.0.0</Version>
-    <InstallDir>C:\ZBench\Ours</InstallDir>
+    <InstallDir>C:\\ZBench\\Ours</InstallDir>
   </SetupInfo>
-  <CustomString>
-$texts  </CustomString>
+$texts
   <ActionDescString>
     <File><en_us>Copying \$[src]</en_us><zh_cn>Copying \$[src]</zh_cn></File>
     <DelDir><en_us>Removing \$[src]</en_us><zh_cn>Removing \$[src]</zh_cn></DelDir>
   </ActionDescString>
   <Action name="Insall">
-    <File Src="\$(srcroot)PackageFiles\*" Dest="\$(InstallDir)\*"/>
+    <File Src="\$(srcroot)PackageFiles\\*" Dest="\$(InstallDir)\\*"/>
   </Action>
   <Action name="Uninstall">
     <DelDir Src="\$(InstallDir)" CheckIsEmpty="false"/>

@@ -16,6 +16,32 @@
 #include "sysutil/DirectoryUtils.h"
 #include "sysutil/FileUtils.h"
 
+namespace {
+
+// An entry of a compressed package, read frame by frame.
+class EntryPieces : public PieceSource {
+public:
+    EntryPieces(const PackageContent& package, const PackageEntry& entry) : package_(package), entry_(entry) {}
+    bool Pieces(const std::function<bool(const uint8_t*, size_t)>& piece) const override {
+        return package_.ReadEntry(entry_, piece);
+    }
+
+private:
+    const PackageContent& package_;
+    const PackageEntry& entry_;
+};
+
+// Writes a file entry of the package to `target`, straight from where its
+// bytes lie (or are decompressed).
+ResultCode WriteEntryReplacing(const PackageContent& package, const PackageEntry& entry, const char16_t* target,
+                               bool compareVersions) {
+    if (const uint8_t* bytes = package.EntryBytes(entry))
+        return WriteBytesReplacing(bytes, entry.size, target, compareVersions);
+    return WritePiecesReplacing(EntryPieces(package, entry), target, compareVersions);
+}
+
+}  // namespace
+
 FileAction::FileAction(ScriptNode* node)
     : SetupAction(node), register_(false), compareVersions_(false) {}
 
@@ -107,8 +133,7 @@ ResultCode FileAction::CopyDirectory(const PackageContent* package, const std::u
             if (rc != RESULT_OK) return rc;
         }
         if (item.first->flags & PACKAGE_FLAG_DIRECTORY) continue;
-        ResultCode rc = WriteBytesReplacing(package->EntryBytes(*item.first), item.first->size,
-                                            (targetDir + path).c_str(), false);
+        ResultCode rc = WriteEntryReplacing(*package, *item.first, (targetDir + path).c_str(), false);
         if (rc != RESULT_OK) return rc;
     }
     return RESULT_OK;
@@ -128,8 +153,7 @@ ResultCode FileAction::CopyOneFile(const PackageContent* package, const PackageE
     if (rc != RESULT_OK) return rc;
 
     rc = package && entry
-             ? WriteBytesReplacing(package->EntryBytes(*entry), entry->size, destination_.Wide(),
-                                   compareVersions_)
+             ? WriteEntryReplacing(*package, *entry, destination_.Wide(), compareVersions_)
              : CopyFileReplacing(source_.Wide(), destination_.Wide(), compareVersions_);
     if (rc != RESULT_OK) return rc;
 

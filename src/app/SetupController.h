@@ -103,6 +103,13 @@ public:
     // nothing to the user; LastPrepareFailure tells why it failed, and the
     // log has the package and the product.
     int PrepareSetup(uint16_t resourceId, const char16_t* scriptPath, int selector);
+    // PrepareSetup for the package resource's `size` bytes at `data` and the
+    // record's `recordSize` bytes at `record` (null: none), as the program
+    // finds them in its image: the package is checked before anything of it
+    // is used, and read where it lies (both must live as long as this
+    // object).
+    int PrepareSetupFromStored(const uint8_t* data, size_t size, const uint8_t* record, size_t recordSize,
+                               const char16_t* scriptPath, int selector);
     // The same from package bytes already in memory (the bytes need only
     // live for the call).
     int PrepareSetupFromData(const uint8_t* data, size_t size, const char16_t* scriptPath,
@@ -186,7 +193,7 @@ public:
     void SetSeams(const ControllerSeams& value) { seams = value; }
 
 private:
-    int ExtractAndLoad(const char16_t* scriptPath, int selector, size_t size);
+    int ExtractAndLoad(const char16_t* scriptPath, int selector, size_t storedSize);
     int EnsurePackageDir();
     int PrepareFailed(PrepareFailure failure, const std::u16string& detail = std::u16string());
     void ShowNoAdminBox();

@@ -9,6 +9,7 @@
 #include "app/SetupDialog.h"
 #include "app/TempNames.h"
 #include "appcore/LogFile.h"
+#include "package/PackageCheck.h"
 #include "package/PackageResource.h"
 #include "sysutil/DirectoryUtils.h"
 #include "script/ScriptLanguage.h"
@@ -78,7 +79,28 @@ int SetupController::PrepareSetup(uint16_t resourceId, const char16_t* scriptPat
     const uint8_t* data = nullptr;
     size_t size = 0;
     if (!MapPackageResource(resourceId, data, size)) return PrepareFailed(PrepareFailure::PackageMissing);
-    if (!package.Open(data, size)) return PrepareFailed(PrepareFailure::PackageDamaged);
+    // An installer from a packer that wrote no record has none.
+    const uint8_t* record = nullptr;
+    size_t recordSize = 0;
+    if (!MapPackageResource(PACKAGE_INFO_RESOURCE_NAME, record, recordSize)) record = nullptr;
+    return PrepareSetupFromStored(data, size, record, recordSize, scriptPath, selector);
+}
+
+int SetupController::PrepareSetupFromStored(const uint8_t* data, size_t size, const uint8_t* record,
+                                            size_t recordSize, const char16_t* scriptPath, int selector) {
+    if (!scriptPath || !scriptPath[0]) return PrepareFailed(PrepareFailure::ScriptNotLoaded);
+    if (!EnsurePackageDir()) return PrepareFailed(PrepareFailure::TempDirectory);
+    // Nothing of the package is used before its bytes are known to be the
+    // packer's: a damaged download installs nothing.
+    const DWORD started = GetTickCount();
+    PackageInfo info;
+    const PackageCheck check = CheckPackage(data, size, record, recordSize, info);
+    LogFormat(L"Package check: %hs (%lu bytes stored, %hs, %lu ms)", PackageCheckText(check),
+              static_cast<unsigned long>(size), PackageStorageName(info.storage),
+              static_cast<unsigned long>(GetTickCount() - started));
+    if (check != PackageCheck::Sound && check != PackageCheck::NoRecord)
+        return PrepareFailed(PrepareFailure::InstallerDamaged);
+    if (!package.OpenStored(data, size, info)) return PrepareFailed(PrepareFailure::PackageDamaged);
     return ExtractAndLoad(scriptPath, selector, size);
 }
 
@@ -90,7 +112,7 @@ int SetupController::PrepareSetupFromData(const uint8_t* data, size_t size,
     return ExtractAndLoad(scriptPath, selector, size);
 }
 
-int SetupController::ExtractAndLoad(const char16_t* scriptPath, int selector, size_t size) {
+int SetupController::ExtractAndLoad(const char16_t* scriptPath, int selector, size_t storedSize) {
     prepareFailure = PrepareFailure::None;
     prepareDetail.clear();
     // Only what the installer reads itself now: the script and, when the
@@ -109,7 +131,7 @@ int SetupController::ExtractAndLoad(const char16_t* scriptPath, int selector, si
     }
     context.package = selector == 1 ? nullptr : &package;
     LogFormat(L"Package: %ls (%lu bytes, %lu entries%ls)",
-              reinterpret_cast<const wchar_t*>(packageDir.c_str()), static_cast<unsigned long>(size),
+              reinterpret_cast<const wchar_t*>(packageDir.c_str()), static_cast<unsigned long>(package.Size()),
               static_cast<unsigned long>(package.Listing().size()),
               selector == 1 ? L", the script only" : L"");
 

@@ -11,6 +11,7 @@ std::u16string ReasonEnglish(PrepareFailure failure, const std::u16string& detai
     case PrepareFailure::TempDirectory: return u"the temporary folder cannot be written";
     case PrepareFailure::PackageMissing: return u"the installer carries no package";
     case PrepareFailure::PackageDamaged: return u"the package is damaged or truncated";
+    case PrepareFailure::InstallerDamaged: return u"the installer is damaged: its package fails its check";
     case PrepareFailure::ScriptNotLoaded: return u"the setup script cannot be read";
     case PrepareFailure::ScriptUnresolved: return u"the setup script uses a variable that is not defined";
     case PrepareFailure::ValueMissing: return u"the setup script has no " + detail;
@@ -25,6 +26,7 @@ std::u16string ReasonChinese(PrepareFailure failure, const std::u16string& detai
     case PrepareFailure::TempDirectory: return u"无法写入临时文件夹";
     case PrepareFailure::PackageMissing: return u"安装程序中没有安装包";
     case PrepareFailure::PackageDamaged: return u"安装包已损坏或不完整";
+    case PrepareFailure::InstallerDamaged: return u"安装程序已损坏，安装包未通过校验";
     case PrepareFailure::ScriptNotLoaded: return u"无法读取安装脚本";
     case PrepareFailure::ScriptUnresolved: return u"安装脚本使用了未定义的变量";
     case PrepareFailure::ValueMissing: return u"安装脚本缺少 " + detail;
@@ -50,6 +52,10 @@ std::u16string PrepareFailureCaption(BuiltinLanguage language) {
 
 std::u16string PrepareFailureText(BuiltinLanguage language, PrepareFailure failure,
                                   const std::u16string& detail) {
+    if (failure == PrepareFailure::InstallerDamaged) {
+        return language == BuiltinLanguage::Chinese ? u"安装程序已损坏，请重新下载"
+                                                    : u"The installer is damaged; download it again";
+    }
     if (language == BuiltinLanguage::Chinese) {
         return u"安装程序无法启动：" + ReasonChinese(failure, detail) +
                u"。\n\n安装程序文件可能已损坏或下载不完整，请重新获取后再试。";

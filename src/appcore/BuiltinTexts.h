@@ -19,6 +19,7 @@ enum class PrepareFailure {
     TempDirectory,     // no package directory could be made in the temporary directory
     PackageMissing,    // the executable carries no package
     PackageDamaged,    // the package's listing or an entry cannot be read (corrupt, truncated)
+    InstallerDamaged,  // the package's check failed: its bytes are not the ones the packer wrote
     ScriptNotLoaded,   // the setup script is missing or not well-formed
     ScriptUnresolved,  // a variable of the script cannot be resolved
     ValueMissing,      // a product value (ProductCode, ..., InstallDir) is missing
@@ -30,7 +31,8 @@ enum class PrepareFailure {
 std::u16string PrepareFailureReason(PrepareFailure failure, const std::u16string& detail);
 
 // Caption and text of the box shown when the package cannot be prepared;
-// the text names the reason.
+// the text names the reason. A package that fails its check gives only
+// "The installer is damaged; download it again".
 std::u16string PrepareFailureCaption(BuiltinLanguage language);
 std::u16string PrepareFailureText(BuiltinLanguage language, PrepareFailure failure,
                                   const std::u16string& detail);

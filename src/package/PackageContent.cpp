@@ -39,8 +39,20 @@ std::u16string FoldedRoot(const std::u16string& directory) {
 
 bool PackageContent::Open(const uint8_t* data, size_t size) {
     copy_.clear();
-    data_ = data;
-    size_ = size;
+    memory_ = MemoryPackageData(data, size);
+    data_ = &memory_;
+    return ReadListing();
+}
+
+bool PackageContent::OpenStored(const uint8_t* stored, size_t storedSize, const PackageInfo& info) {
+    if (info.storage == PackageStorage::Stored) return Open(stored, storedSize);
+    copy_.clear();
+    data_ = nullptr;
+    if (!framed_.Open(stored, storedSize, info.packageSize, info.frameSize, info.dictionaryBytes)) {
+        open_ = false;
+        return false;
+    }
+    data_ = &framed_;
     return ReadListing();
 }
 
@@ -52,8 +64,8 @@ bool PackageContent::OpenCopy(const uint8_t* data, size_t size) {
         open_ = false;
         return false;
     }
-    data_ = copy_.data();
-    size_ = copy_.size();
+    memory_ = MemoryPackageData(copy_.data(), copy_.size());
+    data_ = &memory_;
     return ReadListing();
 }
 
@@ -68,8 +80,8 @@ bool PackageContent::ReadListing() {
     files_.clear();
     directories_.clear();
     reader_ = PackageReader();
-    if (!data_ || size_ == 0) return false;
-    reader_.Attach(data_, size_);
+    if (!data_ || data_->Size() == 0) return false;
+    reader_.Attach(*data_);
     if (!reader_.ReadListing(listing_)) return false;
     try {
         for (size_t i = 0; i < listing_.size(); ++i) {

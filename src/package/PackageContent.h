@@ -16,7 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "package/PackageData.h"
 #include "package/PackageEntry.h"
+#include "package/PackageFrames.h"
+#include "package/PackageInfo.h"
 #include "package/PackageReader.h"
 
 class PackageContent {
@@ -31,6 +34,10 @@ public:
     // The same from bytes that need only live for the call: they are
     // copied (for packages that do not come from the program's resource).
     bool OpenCopy(const uint8_t* data, size_t size);
+    // Reads the package stored as `info` says (checked already, see
+    // PackageCheck.h): as it is, or compressed in frames that are
+    // decompressed as they are read. `stored` must outlive this object.
+    bool OpenStored(const uint8_t* stored, size_t storedSize, const PackageInfo& info);
     // The directory that entries are extracted below, ending in a
     // backslash, as the script's srcroot names it.
     void SetDirectory(const std::u16string& packageDir) { directory_ = packageDir; }
@@ -65,8 +72,18 @@ public:
     SourceKind ClassifyFileSource(const std::u16string& source, const PackageEntry*& file,
                                   std::u16string& relativeDir) const;
 
-    // The first of an entry's bytes.
-    const uint8_t* EntryBytes(const PackageEntry& entry) const { return data_ + entry.offset; }
+    // The first of an entry's bytes when the package lies in memory as one
+    // block (stored as it is), else null: then ReadEntry hands them over.
+    const uint8_t* EntryBytes(const PackageEntry& entry) const {
+        const uint8_t* block = data_ ? data_->Block() : nullptr;
+        return block ? block + entry.offset : nullptr;
+    }
+    // Hands a file entry's bytes to `piece` in order (see PackageData).
+    bool ReadEntry(const PackageEntry& entry, const PackageData::Piece& piece) const {
+        return data_ && data_->ReadPieces(entry.offset, entry.size, piece);
+    }
+    // The package's size (not what it takes stored).
+    uint64_t Size() const { return data_ ? data_->Size() : 0; }
 
     // Marks what a path named by the script needs in the package directory:
     // each place `text` names something in it (anywhere in the text, so a
@@ -93,8 +110,9 @@ private:
     void MarkBelow(const std::u16string& relativeDir);
 
     std::vector<uint8_t> copy_;
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
+    MemoryPackageData memory_;
+    FramedPackageData framed_;
+    const PackageData* data_ = nullptr;
     bool open_ = false;
     PackageReader reader_;
     std::vector<PackageEntry> listing_;

@@ -41,8 +41,9 @@ std::u16string DirectoryPart(const std::u16string& destination) {
 }  // namespace
 
 bool PackageReader::WriteEntryFile(const PackageEntry& entry, const std::u16string& destination) const {
-    if (!data_ || destination.empty() || (entry.flags & PACKAGE_FLAG_DIRECTORY)) return false;
-    if (static_cast<uint64_t>(entry.offset) + entry.size > size_) return false;
+    const PackageData* data = Data();
+    if (!data || destination.empty() || (entry.flags & PACKAGE_FLAG_DIRECTORY)) return false;
+    if (static_cast<uint64_t>(entry.offset) + entry.size > data->Size()) return false;
 
     // The stream's buffer outlives the stream: declared first, freed last.
     char buffer[kStreamBuffer];
@@ -50,20 +51,21 @@ bool PackageReader::WriteEntryFile(const PackageEntry& entry, const std::u16stri
     if (!file.get()) return false;
     if (std::setvbuf(file.get(), buffer, _IOFBF, sizeof buffer) != 0) return false;
 
-    const uint8_t* bytes = data_ + entry.offset;
-    size_t left = entry.size;
-    while (left > 0) {
-        size_t piece = left < kStreamBuffer ? left : kStreamBuffer;
-        if (std::fwrite(bytes, 1, piece, file.get()) != piece) return false;
-        bytes += piece;
-        left -= piece;
-    }
-    return file.Close();
+    const bool read = data->ReadPieces(entry.offset, entry.size, [&](const uint8_t* bytes, size_t left) {
+        while (left > 0) {
+            size_t piece = left < kStreamBuffer ? left : kStreamBuffer;
+            if (std::fwrite(bytes, 1, piece, file.get()) != piece) return false;
+            bytes += piece;
+            left -= piece;
+        }
+        return true;
+    });
+    return read && file.Close();
 }
 
 bool PackageReader::Extract(const std::vector<PackageEntry>& entries, const std::u16string& wantedPath,
                             const std::u16string& destinationDir, size_t* failedIndex) const {
-    if (!data_) return false;
+    if (!Data()) return false;
     bool matched = false;
     auto wanted = [&](size_t i) {
         // Only the first match is written.
@@ -79,7 +81,7 @@ bool PackageReader::Extract(const std::vector<PackageEntry>& entries, const std:
 bool PackageReader::ExtractSelected(const std::vector<PackageEntry>& entries,
                                     const std::vector<uint8_t>& selected,
                                     const std::u16string& destinationDir, size_t* failedIndex) const {
-    if (!data_) return false;
+    if (!Data()) return false;
     auto wanted = [&](size_t i) { return i < selected.size() && selected[i] != 0; };
     return WriteEntries(entries, wanted, destinationDir, failedIndex);
 }

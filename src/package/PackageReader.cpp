@@ -13,8 +13,8 @@ namespace {
 
 class ListingWalk {
 public:
-    ListingWalk(const uint8_t* data, size_t size, std::vector<PackageEntry>& out)
-        : data_(data), size_(size), out_(out) {}
+    ListingWalk(const PackageData& data, std::vector<PackageEntry>& out)
+        : data_(data), block_(data.Block()), size_(static_cast<size_t>(data.Size())), out_(out) {}
 
     bool Run() {
         size_t cursor = size_;
@@ -38,10 +38,21 @@ public:
     }
 
 private:
+    // Copies `size` bytes at `at`: from the block when the package lies in
+    // memory as one, else through its frames.
+    bool Fetch(size_t at, void* out, size_t size) const {
+        if (block_) {
+            std::memcpy(out, block_ + at, size);
+            return true;
+        }
+        return data_.Read(at, out, size);
+    }
+
     bool ReadU32(size_t& cursor, size_t floor, uint32_t& value) const {
         if (cursor - floor < 4) return false;
         cursor -= 4;
-        const uint8_t* p = data_ + cursor;
+        uint8_t p[4];
+        if (!Fetch(cursor, p, 4)) return false;
         value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
         return true;
@@ -55,7 +66,7 @@ private:
         if (length >= PACKAGE_MAX_NAME_BYTES || length > cursor - floor) return false;
         cursor -= length;
         char buffer[PACKAGE_MAX_NAME_BYTES] = {};
-        std::memcpy(buffer, data_ + cursor, length);
+        if (!Fetch(cursor, buffer, length)) return false;
         return DecodeToWide(CODEPAGE_ANSI, buffer, std::strlen(buffer), name);
     }
 
@@ -63,7 +74,7 @@ private:
         if (!ReadName(cursor, floor, entry.name)) return false;
         if (cursor - floor < 9) return false;
         cursor -= 1;
-        entry.flags = data_[cursor];
+        if (!Fetch(cursor, &entry.flags, 1)) return false;
         if (!ReadU32(cursor, floor, entry.size) || !ReadU32(cursor, floor, entry.offset)) return false;
         // The name becomes a path component on disk; flags other than a
         // file's or a directory's are never written.
@@ -137,7 +148,8 @@ private:
         return true;
     }
 
-    const uint8_t* data_;
+    const PackageData& data_;
+    const uint8_t* block_;
     size_t size_;
     std::vector<PackageEntry>& out_;
     size_t listBytes_ = 0;
@@ -147,16 +159,30 @@ private:
 
 void PackageReader::Attach(const uint8_t* data, size_t size) {
     if (!data || size == 0) return;
-    data_ = data;
-    size_ = size;
+    memory_ = MemoryPackageData(data, size);
+    external_ = nullptr;
+    attached_ = true;
+}
+
+void PackageReader::Attach(const PackageData& data) {
+    // Offsets in a package are 32-bit.
+    if (data.Size() == 0 || data.Size() > 0xFFFFFFFFu) return;
+    external_ = &data;
+    attached_ = true;
+}
+
+const PackageData* PackageReader::Data() const {
+    if (!attached_) return nullptr;
+    return external_ ? external_ : &memory_;
 }
 
 bool PackageReader::ReadListing(std::vector<PackageEntry>& entries) const {
     entries.clear();
-    if (!data_) return false;
+    const PackageData* data = Data();
+    if (!data) return false;
     bool ok = false;
     try {
-        ok = ListingWalk(data_, size_, entries).Run();
+        ok = ListingWalk(*data, entries).Run();
     } catch (const std::bad_alloc&) {
         ok = false;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "package/PackageData.h"
 #include "package/PackageEntry.h"
 
 class PackageReader {
@@ -16,6 +17,11 @@ public:
     // Points the reader at a package. Zero data or a zero size leaves the
     // reader empty, and every later operation then fails.
     void Attach(const uint8_t* data, size_t size);
+    // The same for a package read through `data` (a compressed one), which
+    // must outlive the reader's use.
+    void Attach(const PackageData& data);
+    // What the reader reads; null when it is empty.
+    const PackageData* Data() const;
 
     // Fills `entries` (emptied first) with the flattened tree: depth first,
     // each list in reading order. Fails on the first malformed item, and
@@ -56,6 +62,7 @@ private:
     bool WriteEntries(const std::vector<PackageEntry>& entries, Wanted wanted,
                       const std::u16string& destinationDir, size_t* failedIndex) const;
 
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
+    MemoryPackageData memory_;
+    const PackageData* external_ = nullptr;
+    bool attached_ = false;
 };

@@ -11,3 +11,8 @@
 // bytes are not a PE32 or PE32+ image or its resource tree is damaged;
 // ERR_NOT_FOUND when the image carries no package.
 ResultCode LocateInstallerPackage(const uint8_t* data, size_t size, uint64_t& offset, uint32_t& length);
+
+// The file range of the resource of type PACKAGE_RESOURCE_TYPE and numeric
+// name `name` (the package information record, say), with the same results.
+ResultCode LocateInstallerResource(const uint8_t* data, size_t size, uint16_t name, uint64_t& offset,
+                                   uint32_t& length);

@@ -231,6 +231,17 @@ uint64_t PeResourceWriter::MaxImageSize() const {
     return image_.imageBase < PE32_IMAGE_END_LIMIT ? PE32_IMAGE_END_LIMIT - image_.imageBase : 0;
 }
 
+ResultCode PeResourceWriter::RewriteMemoryLeaf(const uint8_t* memory) {
+    if (!begun_ || problem_ != PeBuildProblem::None) return ERR_FAILED;
+    for (const PeResourceCopy& c : layout_.copies) {
+        if (c.memory != memory || !memory) continue;
+        if (!out_.WriteAt(sectionOffset_ + c.sectionOffset, c.memory, c.size))
+            return Fail(PeBuildProblem::OutputFailed, ERR_FAILED);
+        return RESULT_OK;
+    }
+    return ERR_NOT_FOUND;
+}
+
 ResultCode PeResourceWriter::Finish() {
     if (!begun_) return Fail(PeBuildProblem::OutputFailed, ERR_INVALID_PARAMETER);
     if (problem_ != PeBuildProblem::None)

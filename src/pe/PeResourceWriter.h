@@ -62,6 +62,12 @@ public:
     // PE32_IMAGE_END_LIMIT, see MaxImageSize) or the output fails.
     PackageSink& Payload() { return payload_; }
 
+    // Writes again the bytes of a leaf that the tree edit added from memory
+    // at `memory`, which the caller has changed since Begin (a record whose
+    // values are known only once the package is written). Its size must
+    // not have changed. ERR_NOT_FOUND for no such leaf.
+    ResultCode RewriteMemoryLeaf(const uint8_t* memory);
+
     // Completes the section, the headers and the checksum.
     ResultCode Finish();
 

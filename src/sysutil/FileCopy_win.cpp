@@ -52,6 +52,9 @@ public:
     // `failIfExists`. 0 or the system's error; no partial file is left.
     virtual ResultCode WriteTo(const char16_t* target, bool failIfExists) const = 0;
     virtual ResultCode Version(FileVersion& version) const = 0;
+    // Whether the version is read from the new file made next to the
+    // target rather than from the source itself.
+    virtual bool VersionFromCopy() const { return false; }
 };
 
 class FileSource : public CopySource {
@@ -112,6 +115,47 @@ public:
 private:
     const uint8_t* bytes_;
     size_t size_;
+};
+
+// Writes the pieces of a source that is no block in memory.
+class PiecesSource : public CopySource {
+public:
+    explicit PiecesSource(const PieceSource& source) : source_(source) {}
+    ResultCode Check() const override { return RESULT_OK; }
+    ResultCode WriteTo(const char16_t* target16, bool failIfExists) const override {
+        const std::wstring target = Extended(Wide(target16));
+        UniqueHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr,
+                                      failIfExists ? CREATE_NEW : CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
+            return LastError();
+        }
+        ResultCode error = RESULT_OK;
+        const bool read = source_.Pieces([&](const uint8_t* bytes, size_t size) {
+            while (size > 0) {
+                const DWORD piece = static_cast<DWORD>(size < (8u << 20) ? size : (8u << 20));
+                DWORD written = 0;
+                if (!WriteFile(file.Get(), bytes, piece, &written, nullptr) || written != piece) {
+                    error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+                    return false;
+                }
+                bytes += piece;
+                size -= piece;
+            }
+            return true;
+        });
+        if (!read) {
+            file.Reset();
+            DeleteFileW(target.c_str());
+            return error != RESULT_OK ? error : static_cast<ResultCode>(ERROR_READ_FAULT);
+        }
+        return RESULT_OK;
+    }
+    ResultCode Version(FileVersion&) const override { return ERR_BAD_DATA; }
+    bool VersionFromCopy() const override { return true; }
+
+private:
+    const PieceSource& source_;
 };
 
 // True when the source is older than the target by their version
@@ -189,7 +233,8 @@ ResultCode PutFileReplacing(const CopySource& source, const char16_t* target16,
     if (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         return ERR_INVALID_PARAMETER;
     }
-    if (compareVersions && SourceIsOlder(source, target16)) {
+    const bool compareCopy = compareVersions && source.VersionFromCopy();
+    if (compareVersions && !compareCopy && SourceIsOlder(source, target16)) {
         return RESULT_OK;
     }
     // The new file is made complete next to the target first, so that a
@@ -200,6 +245,13 @@ ResultCode PutFileReplacing(const CopySource& source, const char16_t* target16,
     if (copied != RESULT_OK) {
         DeleteFileW(Extended(staged.c_str()).c_str());
         return copied;
+    }
+    if (compareCopy) {
+        const std::u16string stagedPath = FromWide(staged);
+        if (SourceIsOlder(FileSource(stagedPath.c_str()), target16)) {
+            DeleteFileW(Extended(staged.c_str()).c_str());
+            return RESULT_OK;
+        }
     }
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (IsExecutableName(Wide(target16))) {
@@ -224,4 +276,11 @@ ResultCode WriteBytesReplacing(const uint8_t* bytes, size_t size, const char16_t
         return ERR_INVALID_PARAMETER;
     }
     return PutFileReplacing(BytesSource(bytes, size), target, compareVersions);
+}
+
+ResultCode WritePiecesReplacing(const PieceSource& source, const char16_t* target, bool compareVersions) {
+    if (IsEmpty(target)) {
+        return ERR_INVALID_PARAMETER;
+    }
+    return PutFileReplacing(PiecesSource(source), target, compareVersions);
 }

@@ -10,6 +10,7 @@
 // recorded) and, until then, files parked under names starting with "_@".
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ResultCode.h"
@@ -39,6 +40,23 @@ ResultCode CopyFileReplacing(const char16_t* source, const char16_t* target, boo
 // a target that is a directory.
 ResultCode WriteBytesReplacing(const uint8_t* bytes, size_t size, const char16_t* target,
                                bool compareVersions);
+
+// The new file's bytes when they do not lie in memory as one block (an
+// entry of a compressed package): handed over in order, piece by piece.
+class PieceSource {
+public:
+    virtual ~PieceSource() = default;
+    // Calls `piece` for each piece in order; false when the bytes cannot be
+    // had or `piece` says stop.
+    virtual bool Pieces(const std::function<bool(const uint8_t*, size_t)>& piece) const = 0;
+};
+
+// WriteBytesReplacing with the bytes from `source`. With `compareVersions`
+// and a target in place, the new file is first made complete next to the
+// target and its version read from there (the bytes are never held whole
+// in memory); an older one is deleted again and the target stays. A source
+// that fails gives ERROR_READ_FAULT, and no partial file is left.
+ResultCode WritePiecesReplacing(const PieceSource& source, const char16_t* target, bool compareVersions);
 
 // Deletes a file. A file held open by another program is tried again a
 // few times, briefly (see kSharingTries). A file that still cannot be deleted is moved aside to a parking

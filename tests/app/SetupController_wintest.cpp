@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 
 #include "ControllerTest.h"
 #include "app/UninstallerCopy.h"
+#include "package/PackageInfo.h"
 #include "sysutil/Handles.h"
 #include "sysutil/RegistryOps.h"
 
@@ -143,6 +145,55 @@ TEST_F(ControllerTest, ScriptsThatCannotBePrepared) {
     EXPECT_EQ(0, empty.PrepareSetupFromData(nullptr, 0, u"", 0));
     EXPECT_EQ(0, empty.PrepareSetupFromData(nullptr, 0, nullptr, 0));
     empty.Cleanup();
+}
+
+// The package as the program finds it in its image: checked against its
+// record before anything is extracted; without a record read as before.
+TEST_F(ControllerTest, ChecksThePackageAgainstItsRecord) {
+    const std::string package = BuildPackage({{"PackageFiles/SetupScript.xml", ScriptText(ProductInfo(), "")}});
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(package.data());
+    PackageInfo info;
+    info.packageSize = info.storedSize = package.size();
+    ASSERT_TRUE(ComputeSha256(bytes, package.size(), info.digest));
+    uint8_t record[PACKAGE_INFO_SIZE];
+    EncodePackageInfo(info, record);
+
+    ASSERT_EQ(1, controller.PrepareSetupFromStored(bytes, package.size(), record, sizeof record, kScriptPath, 0));
+    EXPECT_TRUE(Exists(PackageDir() + "PackageFiles\\SetupScript.xml"));
+
+    struct Case {
+        const char* what;
+        size_t packageByte;  // SIZE_MAX: none
+        size_t recordByte;
+        bool withRecord;
+        int result;
+        PrepareFailure failure;
+    } cases[] = {
+        {"no record", SIZE_MAX, SIZE_MAX, false, 1, PrepareFailure::None},
+        {"a byte of the package", package.size() / 2, SIZE_MAX, true, 0, PrepareFailure::InstallerDamaged},
+        {"the package's last byte", package.size() - 1, SIZE_MAX, true, 0, PrepareFailure::InstallerDamaged},
+        {"a byte of the digest", SIZE_MAX, 45, true, 0, PrepareFailure::InstallerDamaged},
+        {"the stored size", SIZE_MAX, 33, true, 0, PrepareFailure::InstallerDamaged},
+    };
+    for (const Case& c : cases) {
+        std::string damaged = package;
+        if (c.packageByte != SIZE_MAX) damaged[c.packageByte] ^= 0x04;
+        uint8_t changed[PACKAGE_INFO_SIZE];
+        std::memcpy(changed, record, sizeof changed);
+        if (c.recordByte != SIZE_MAX) changed[c.recordByte] ^= 0x04;
+        SetupController other;
+        UseTestSeams(other);
+        EXPECT_EQ(c.result, other.PrepareSetupFromStored(reinterpret_cast<const uint8_t*>(damaged.data()),
+                                                         damaged.size(), c.withRecord ? changed : nullptr,
+                                                         sizeof changed, kScriptPath, 0))
+            << c.what;
+        EXPECT_EQ(c.failure, other.LastPrepareFailure()) << c.what;
+        EncodedString dir;
+        other.GetPackageDir(dir);
+        // A package that fails its check gives nothing to the disk.
+        EXPECT_EQ(c.result == 1, Exists(Utf8(dir) + "PackageFiles")) << c.what;
+        other.Cleanup();
+    }
 }
 
 // ---- temporary names -------------------------------------------------------

@@ -37,6 +37,16 @@ TEST(BuiltinTextsTest, PrepareFailureBoxNamesTheReason) {
               U8(PrepareFailureReason(PrepareFailure::ScriptNotLoaded, u"")));
 }
 
+// A package that fails its check says one thing only: get the file again.
+TEST(BuiltinTextsTest, DamagedInstallerAsksForANewDownload) {
+    EXPECT_EQ("The installer is damaged; download it again",
+              U8(PrepareFailureText(BuiltinLanguage::English, PrepareFailure::InstallerDamaged, u"")));
+    EXPECT_EQ("安装程序已损坏，请重新下载",
+              U8(PrepareFailureText(BuiltinLanguage::Chinese, PrepareFailure::InstallerDamaged, u"")));
+    EXPECT_NE(std::string::npos,
+              U8(PrepareFailureReason(PrepareFailure::InstallerDamaged, u"")).find("installer is damaged"));
+}
+
 TEST(BuiltinTextsTest, HelpListsEverySwitchAndExitCode) {
     for (BuiltinLanguage language : {BuiltinLanguage::English, BuiltinLanguage::Chinese}) {
         const std::string help = U8(HelpText(language));

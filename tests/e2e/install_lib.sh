@@ -124,8 +124,32 @@ zs_build_example() {  # dir out [sed-script]
   mkdir -p "$dir/PackageFiles/Bin"
   cp "$HELLO" "$dir/PackageFiles/Bin/hello.exe"
   if [ -n "${3:-}" ]; then sed -i "$3" "$dir/PackageFiles/SetupScript.xml"; fi
-  "$ZPACK" build "$dir" -o "$out" --stub "$STUB" >"$WORK/zpack.out" 2>&1 \
+  # shellcheck disable=SC2086  # ZS_BUILD_ARGS: more options of zpack build, such as --store
+  "$ZPACK" build "$dir" -o "$out" --stub "$STUB" ${ZS_BUILD_ARGS:-} >"$WORK/zpack.out" 2>&1 \
     || { cat "$WORK/zpack.out" >&2; zs_fail "zpack build of $dir failed"; }
+}
+
+# Makes the package record of an installer whose package a test changed on
+# purpose match the package again (its digest and check value), so that the
+# installer gets past its check to what the test is about.
+zs_reseal() {  # installer
+  local info
+  info=$("$ZPACK" list --info "$1" 2>/dev/null)
+  python3 - "$1" "$(sed -n 's/^record at\t\([0-9]*\) .*/\1/p' <<<"$info")" \
+    "$(sed -n 's/^stored at\t\([0-9]*\) .*/\1/p' <<<"$info")" \
+    "$(sed -n 's/^stored size\t\([0-9]*\) .*/\1/p' <<<"$info")" <<'PY' || zs_fail "cannot reseal $1"
+import hashlib, sys, zlib
+path, record, stored, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+with open(path, 'r+b') as f:
+    f.seek(stored)
+    digest = hashlib.sha256(f.read(size)).digest()
+    f.seek(record)
+    r = bytearray(f.read(80))
+    r[40:72] = digest
+    r[76:80] = (zlib.crc32(bytes(r[:76])) & 0xFFFFFFFF).to_bytes(4, 'little')
+    f.seek(record)
+    f.write(r)
+PY
 }
 
 # The example's installation directory and uninstall entry in this prefix.

@@ -45,9 +45,14 @@ code=$(zs_run_code "\"$INSTALL_WIN\\uninstall.exe\"" /S)
 [ "$code" = 0 ] || zs_fail "the uninstall after the first install ended with '$code', not 0"
 
 # The fourth element of "Insall" misspelt, in the built installer itself:
-# the packer would refuse such a script. Same length, so nothing else moves.
-cp "$WORK/Setup.exe" "$WORK/Misspelt.exe"
+# the packer would refuse such a script. Same length, so nothing else moves;
+# the package is stored as it is so that the script can be edited, and its
+# record is made to match it again.
+ZS_BUILD_ARGS=--store zs_build_example "$WORK/stage-stored" "$WORK/Stored.exe"
+cp "$WORK/Stored.exe" "$WORK/Misspelt.exe"
 perl -pi -e 's/<File Src="\$\(srcexe\)"/<Fiel Src="\$(srcexe)"/' "$WORK/Misspelt.exe"
+cmp -s "$WORK/Stored.exe" "$WORK/Misspelt.exe" && zs_fail "the script was not changed"
+zs_reseal "$WORK/Misspelt.exe"
 line=$(grep -n '<File Src="$(srcexe)"' "$WORK/stage/PackageFiles/SetupScript.xml" | cut -d: -f1)
 code=$(zs_run_code "$(zs_winpath "$WORK/Misspelt.exe")" /S "/LOG=$(zs_winpath "$WORK/misspelt.log")")
 [ "$code" = 1603 ] || zs_fail "the misspelt script ended with '$code', not 1603"
@@ -58,18 +63,24 @@ grep -aqE "<Fiel> at line $line, column [0-9]+" "$WORK/misspelt.log" \
 grep -aqE 'Action [0-9]+/' "$WORK/misspelt.log" && zs_fail "an action ran: $(cat "$WORK/misspelt.log")"
 echo "ok: a misspelt fourth element installs nothing and ends with 1603"
 
-# A damaged package: the list's end marker overwritten.
+# A damaged package (a download with one byte changed): it fails its check
+# against the package record before anything of it is used.
 cp "$WORK/Setup.exe" "$WORK/Damaged.exe"
-perl -pi -e 's/This is a file list \./This is no file list/' "$WORK/Damaged.exe"
+stored_at=$("$ZPACK" list --info "$WORK/Setup.exe" | sed -n 's/^stored at\t\([0-9]*\) .*/\1/p')
+[ -n "$stored_at" ] || zs_fail "zpack list --info names no place of the package"
+printf '\x5a' | dd of="$WORK/Damaged.exe" bs=1 seek=$((stored_at + 100)) conv=notrunc status=none
+cmp -s "$WORK/Setup.exe" "$WORK/Damaged.exe" && zs_fail "the byte was not changed"
 code=$(zs_run_code "$(zs_winpath "$WORK/Damaged.exe")" /S "/LOG=$(zs_winpath "$WORK/damaged.log")")
 [ "$code" = 1603 ] || zs_fail "the damaged installer ended with '$code', not 1603"
-grep -aq 'the package is damaged or truncated' "$WORK/damaged.log" \
+grep -aq 'The package cannot be prepared: the installer is damaged' "$WORK/damaged.log" \
   || zs_fail "the log does not name the damage: $(cat "$WORK/damaged.log")"
+grep -aq "Package check: the package's SHA-256 digest differs from its record's" "$WORK/damaged.log" \
+  || zs_fail "the log does not say which check failed: $(cat "$WORK/damaged.log")"
 zs_run_code "$(zs_winpath "$WORK/Damaged.exe")" >"$WORK/damaged.code" &
 runner=$!
 box=$(zs_wine_out "$DRIVER" --timeout 60 box ok) || zs_fail "no box for the damaged installer"
 wait $runner
-grep -q 'damaged or truncated' <<<"$box" || zs_fail "the box does not name the reason: $box"
+grep -q 'The installer is damaged; download it again' <<<"$box" || zs_fail "the box does not say so: $box"
 [ "$(cat "$WORK/damaged.code")" = 1603 ] || zs_fail "the damaged installer with a window ended with '$(cat "$WORK/damaged.code")'"
 echo "ok: a damaged package ends with 1603, with the reason in a box or the log"
 

@@ -56,7 +56,8 @@ expect_carries_product() {  # installer
   run_probe "$exe" "$out" || rc=$?
   [ $rc -eq 0 ] || { cat "$out" "$work/wine.err" >&2; zs_fail "$(basename "$exe") exited with $rc"; }
   tr -d '\r' <"$out" >"$out.txt"
-  for line in "manifest yes" "icon yes" "dialog yes" "version 3.1.4.1"; do
+  for line in "manifest yes" "icon yes" "dialog yes" "version 3.1.4.1" \
+              "check the package's digest matches its record, zstd frames"; do
     grep -qx "$line" "$out.txt" || { cat "$out.txt" >&2; zs_fail "$(basename "$exe"): no '$line'"; }
   done
   # The listing Windows gives equals the packer's listing of the file.
@@ -81,7 +82,8 @@ if [ -f "$build/SetupStub.exe" ] && command -v wrestool >/dev/null; then
   "$zpack" build "$prod" -o "$work/Setup.exe" --stub "$build/SetupStub.exe" >/dev/null \
     || zs_fail "zpack build with SetupStub.exe failed"
   wrestool -l "$work/Setup.exe" >"$work/wrestool.out" 2>&1 || { cat "$work/wrestool.out" >&2; zs_fail "wrestool failed"; }
-  for res in "--type=24 --name=1" "--type=14 --name=128" "--type=5 --name=102" "--type=256 --name=170 --language=0"; do
+  for res in "--type=24 --name=1" "--type=14 --name=128" "--type=5 --name=102" "--type=256 --name=170 --language=0" \
+             "--type=256 --name=172 --language=0"; do
     grep -q -- "$res" "$work/wrestool.out" || { cat "$work/wrestool.out" >&2; zs_fail "Setup.exe: wrestool lists no $res"; }
   done
   cmp <("$zpack" list "$work/Setup.exe") <("$zpack" list "$work/setup.exe") || zs_fail "Setup.exe carries another package"

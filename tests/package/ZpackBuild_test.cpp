@@ -83,7 +83,8 @@ TEST_F(ZpackBuild, InstallersReadBackByObjdumpWrestoolAndZpack) {
     for (const ToolCase& c : cases) {
         SCOPED_TRACE(c.stub);
         std::string setup = out_.Path() + "Setup.exe";
-        Result r = Zpack({"build", product_, "-o", setup, "--stub", StubPath(c.stub)});
+        // Stored as it is, so that the resource is the package file's bytes.
+        Result r = Zpack({"build", product_, "-o", setup, "--stub", StubPath(c.stub), "--store"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(DirectoryNames(out_.Path()), std::vector<std::string>{"Setup.exe"});
 
@@ -93,7 +94,8 @@ TEST_F(ZpackBuild, InstallersReadBackByObjdumpWrestoolAndZpack) {
         for (const char* line : {"--type=3 --name=1 --language=1033", "--type=5 --name=102 --language=1033",
                                  "--type=10 --name='STUBNOTE' --language=1033",
                                  "--type=14 --name=128 --language=1033", "--type=16 --name=1 --language=1033",
-                                 "--type=24 --name=1 --language=1033", "--type=256 --name=170 --language=0"})
+                                 "--type=24 --name=1 --language=1033", "--type=256 --name=170 --language=0",
+                                 "--type=256 --name=172 --language=0"})
             EXPECT_NE(wrestool.out.find(line), std::string::npos) << line << "\n" << wrestool.out;
         EXPECT_NE(wrestool.out.find("size=" + std::to_string(pkgBytes.size()) + "]"), std::string::npos)
             << wrestool.out;
@@ -238,6 +240,94 @@ TEST_F(ZpackBuild, RefusesAndLeavesNothing) {
         EXPECT_TRUE(DirectoryNames(out_.Path()).empty());
         EXPECT_EQ(DirectoryNames(product_), std::vector<std::string>{"PackageFiles"});
     }
+}
+
+// The default build compresses: list and extract read the installer's
+// package through its frames, with the code page its record names, and the
+// files come back as they were whether they are empty, lie across frame
+// boundaries, are exactly one frame long or do not compress.
+TEST_F(ZpackBuild, CompressedInstallersRoundTrip) {
+    const size_t frame = 4u << 20;
+    std::string text;
+    while (text.size() < 2 * frame + 777) text += "Every peer compresses its payload. " + std::to_string(text.size());
+    text.resize(2 * frame + 777);
+    std::string random(frame, '\0');
+    uint32_t x = 12345;
+    for (char& c : random) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    MakeDir("Program");
+    MakeFile("Program/text.txt", text);
+    MakeFile("Program/random.bin", random);
+    MakeFile("Program/empty.dat", "");
+    MakeFile("Program/\xE4\xB8\xAD\xE6\x96\x87.txt", "zh");  // 中文.txt
+    MakeDir("Program/empty");
+
+    const std::string setup = out_.Path() + "Setup.exe";
+    Result r = Zpack({"build", product_, "-o", setup, "--stub", StubPath("stub32.exe"), "--codepage", "936"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(stat(setup.c_str(), &st), 0);
+    EXPECT_LT(static_cast<size_t>(st.st_size), frame + 300000) << "the text compresses, the random bytes do not";
+
+    r = Zpack({"list", setup, "--info"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"code page\t936\n", "storage\tzstd frames\n", "frame size\t4194304\n",
+                             "frames\t4 (", "(matches the package)\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+
+    // Names in the record's code page without --codepage; --codepage still rules.
+    r = Zpack({"list", setup});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\\Program\\\xE4\xB8\xAD\xE6\x96\x87.txt\t2\t"), std::string::npos) << r.out;
+    r = Zpack({"list", setup, "--codepage", "1252"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("\xE4\xB8\xAD\xE6\x96\x87"), std::string::npos) << r.out;
+
+    const std::string dest = work_.Path() + "x";
+    r = Zpack({"extract", setup, dest});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& file : std::vector<std::pair<std::string, std::string>>{
+             {"text.txt", text}, {"random.bin", random}, {"empty.dat", ""}, {"\xE4\xB8\xAD\xE6\x96\x87.txt", "zh"}}) {
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(dest + "/Program/" + file.first, bytes)) << file.first;
+        EXPECT_TRUE(bytes == file.second) << file.first;
+    }
+    EXPECT_EQ(stat((dest + "/Program/empty").c_str(), &st), 0);
+    r = Zpack({"extract", setup, work_.Path() + "one", "--entry", "Program/text.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string one;
+    ASSERT_TRUE(ReadFileBytes(work_.Path() + "one/Program/text.txt", one));
+    EXPECT_TRUE(one == text);
+
+    // A stored build is larger, and reads the same.
+    const std::string stored = out_.Path() + "Stored.exe";
+    r = Zpack({"build", product_, "-o", stored, "--stub", StubPath("stub64.exe"), "--codepage", "936", "--store"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Zpack({"list", stored, "--info"});
+    EXPECT_NE(r.out.find("storage\tstored\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Zpack({"list", stored}).out, Zpack({"list", setup}).out);
+}
+
+// A byte flipped in a built installer's package: extract refuses it, and
+// list --info says so.
+TEST_F(ZpackBuild, DamagedPackageIsRefused) {
+    MakeFile("readme.txt", std::string(100000, 'r'));
+    const std::string setup = out_.Path() + "Setup.exe";
+    ASSERT_EQ(Zpack({"build", product_, "-o", setup, "--stub", StubPath("stub32.exe")}).status, 0);
+    Result r = Zpack({"list", setup, "--info"});
+    const size_t at = r.out.find("stored at\t");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t offset = std::strtoul(r.out.c_str() + at + 10, nullptr, 10);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(setup, bytes));
+    bytes[offset + 40] ^= 1;
+    ASSERT_TRUE(WriteFileBytes(setup, bytes));
+
+    r = Zpack({"extract", setup, work_.Path() + "x"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("is damaged: its SHA-256 digest differs from its record's"), std::string::npos) << r.err;
+    r = Zpack({"list", setup, "--info"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("DOES NOT MATCH"), std::string::npos) << r.out;
 }
 
 TEST_F(ZpackBuild, ListAndExtractNameAnExecutableWithoutAPackage) {

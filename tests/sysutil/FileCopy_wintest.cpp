@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "SysutilWinTest.h"
 #include "TestSupport.h"
 #include "sysutil/FileUtils.h"
@@ -42,14 +45,34 @@ protected:
     std::wstring dir_;
 };
 
-// The tests of putting a file in place run twice: with a file as the source
-// (CopyFileReplacing) and with its bytes in memory, as the installer writes
-// an entry of its package (WriteBytesReplacing). Both must give the same.
-class FilePutTest : public FileCopyTest, public testing::WithParamInterface<bool> {
+// Bytes handed over in small pieces, as an entry of a compressed package is.
+class StringPieces : public PieceSource {
+public:
+    explicit StringPieces(const std::string& bytes) : bytes_(bytes) {}
+    bool Pieces(const std::function<bool(const uint8_t*, size_t)>& piece) const override {
+        for (size_t at = 0; at < bytes_.size(); at += 1000)
+            if (!piece(reinterpret_cast<const uint8_t*>(bytes_.data()) + at, std::min<size_t>(1000, bytes_.size() - at)))
+                return false;
+        return true;
+    }
+
+private:
+    const std::string& bytes_;
+};
+
+// The tests of putting a file in place run three times: with a file as the
+// source (CopyFileReplacing), with its bytes in memory, as the installer
+// writes an entry of its package (WriteBytesReplacing), and with its bytes
+// in pieces, as it writes an entry of a compressed package
+// (WritePiecesReplacing). All must give the same.
+enum class PutSource { File, Bytes, Pieces };
+
+class FilePutTest : public FileCopyTest, public testing::WithParamInterface<PutSource> {
 protected:
     ResultCode Put(const std::wstring& source, const std::wstring& target, bool compareVersions) {
-        if (!GetParam()) return CopyFileReplacing(U(source), U(target), compareVersions);
+        if (GetParam() == PutSource::File) return CopyFileReplacing(U(source), U(target), compareVersions);
         const std::string bytes = ReadText(source);
+        if (GetParam() == PutSource::Pieces) return WritePiecesReplacing(StringPieces(bytes), U(target), compareVersions);
         return WriteBytesReplacing(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), U(target),
                                    compareVersions);
     }
@@ -353,9 +376,11 @@ TEST_P(FilePutTest, InUseTargetIsRenamedToTheDiscardName) {
     loaded.Reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, FilePutTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "FromBytes" : "FromFile";
+INSTANTIATE_TEST_SUITE_P(Sources, FilePutTest, testing::Values(PutSource::File, PutSource::Bytes, PutSource::Pieces),
+                         [](const testing::TestParamInfo<PutSource>& info) {
+                             return info.param == PutSource::File    ? "FromFile"
+                                    : info.param == PutSource::Bytes ? "FromBytes"
+                                                                     : "FromPieces";
                          });
 
 }  // namespace

@@ -1,10 +1,11 @@
-// zpack build DIR -o SETUP.EXE [--stub STUB.EXE] [--icon FILE.ico] [--codepage CP] [--werror]
+// zpack build DIR -o SETUP.EXE [--stub STUB.EXE] [--icon FILE.ico] [--codepage CP] [--store] [--werror]
 // Builds an installer: checks DIR's setup script as `check` does, then
 // writes a copy of the stub whose resources hold the package of DIR
-// (resource type 256, name 170) besides the stub's own, with version
-// information made from the script and, when given, the product's icon.
-// The package is streamed from the product's files into the output; the
-// output appears only once it is complete.
+// (resource type 256, name 170), compressed in zstd frames unless --store,
+// and the package information record (type 256, name 172) besides the
+// stub's own, with version information made from the script and, when
+// given, the product's icon. The package is streamed from the product's
+// files into the output; the output appears only once it is complete.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,7 +20,12 @@
 #include "InstallerResources.h"
 #include "MappedFile.h"
 #include "TreePacker.h"
+#include "HashingSink.h"
 #include "ZpackOptions.h"
+#include "package/PackageFrameWriter.h"
+#include "package/PackageInfo.h"
+#include "package/PackageResource.h"
+#include "pe/PeResourceEdit.h"
 #include "pe/PeResourceWriter.h"
 #include "script/FolderProvider.h"
 #include "script/SetupScript.h"
@@ -82,14 +88,18 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::st
 }
 
 const char kBuildUsage[] =
-    "usage: zpack build DIR -o SETUP.EXE [--stub STUB.EXE] [--icon FILE.ico] [--codepage CP] [--werror]\n"
+    "usage: zpack build DIR -o SETUP.EXE [--stub STUB.EXE] [--icon FILE.ico] [--codepage CP] [--store] [--werror]\n"
     "  Checks DIR/PackageFiles/SetupScript.xml as `zpack check` does, packs DIR\n"
     "  and writes the installer: a copy of the stub that carries the package,\n"
+    "  compressed, and its record (code page, storage, sizes, SHA-256 digest),\n"
     "  with version information from the script (ProductName, Version,\n"
     "  Publisher) and, with --icon, the product's icon.\n"
     "  --stub STUB.EXE  the installer stub (default: $ZPACK_STUB, else\n"
     "                   SetupStub.exe beside zpack); a built installer also serves\n"
     "  --icon FILE.ico  replaces the stub's icon\n"
+    "  --compress       store the package in zstd frames of 4 MiB (the default)\n"
+    "  --store          store the package as it is, uncompressed\n"
+    "  --level N        zstd's compression level, 1-22 (default 19)\n"
     "  --codepage CP    the ANSI code page of the target Windows: ";
 
 std::string ProblemText(const PeResourceWriter& writer, const std::string& stub, const std::string& output,
@@ -133,6 +143,8 @@ int CmdBuild(int argc, char** argv) {
     std::string stub;
     std::string icon;
     bool werror = false;
+    bool compress = true;
+    FrameWriterOptions frameOptions;
     TreePackOptions options;
     for (int i = 0; i < argc;) {
         const char* value = nullptr;
@@ -155,6 +167,15 @@ int CmdBuild(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--werror")) {
             werror = true;
             ++i;
+        } else if (!std::strcmp(argv[i], "--compress") || !std::strcmp(argv[i], "--store")) {
+            compress = argv[i][2] == 'c';
+            ++i;
+        } else if (TakeOption(argc, argv, i, "--level", value)) {
+            char* end = nullptr;
+            const long level = value ? std::strtol(value, &end, 10) : 0;
+            if (!value || *end != '\0' || level < 1 || level > 22)
+                return UsageFail(std::string("--level takes 1 to 22, not '") + (value ? value : "") + "'");
+            frameOptions.level = static_cast<int>(level);
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return UsageFail(std::string("build: unknown option '") + argv[i] + "'");
         } else if (!dir) {
@@ -165,7 +186,7 @@ int CmdBuild(int argc, char** argv) {
     }
     if (!dir || !output)
         return UsageFail("usage: zpack build DIR -o SETUP.EXE [--stub STUB.EXE] [--icon FILE.ico] [--codepage CP] "
-                         "[--werror] (zpack build --help)");
+                         "[--store] [--werror] (zpack build --help)");
     if (stub.empty()) {
         stub = DefaultStub();
         if (stub.empty() || access(stub.c_str(), F_OK) != 0)
@@ -209,19 +230,43 @@ int CmdBuild(int argc, char** argv) {
     if (!HasStubMark(stubFile.Data(), stubFile.Size()))
         return Fail("'" + stub + "' is not an installer stub of this engine (SetupStub.exe of its Windows build, "
                     "or an installer built from one)");
+    // The record takes its place in the tree now and its values once the
+    // package is written.
+    PackageInfo info;
+    info.codePage = options.codePage;
+    uint8_t record[PACKAGE_INFO_SIZE];
+    EncodePackageInfo(info, record);
     InstallerFile out;
     if (!out.Create(output, error)) return Fail(error);
     PeResourceWriter writer(out);
-    writer.SetTreeEdit([&](PeResourceDirectory& root) { PutInstallerResources(root, versionInfo, icons); });
+    writer.SetTreeEdit([&](PeResourceDirectory& root) {
+        PutInstallerResources(root, versionInfo, icons);
+        PutMemoryResource(root, PACKAGE_RESOURCE_TYPE, PACKAGE_INFO_RESOURCE_NAME, 0, record, sizeof record);
+    });
     if (writer.Begin(stubFile.Data(), stubFile.Size()) != RESULT_OK)
         return Fail(ProblemText(writer, stub, output, out.Error()));
-    if (!PackTree(dir, options, writer.Payload(), error)) {
+    HashingSink stored(writer.Payload());
+    PackageFrameWriter frames(stored, frameOptions);
+    bool packed = PackTree(dir, options, compress ? static_cast<PackageSink&>(frames) : stored, error);
+    if (packed && compress && !frames.Finish()) {
+        packed = false;
+        error = "cannot compress the package";
+    }
+    if (!packed) {
         // A refusal of the sink is the writer's or the file's; the walk's
         // own message only says that writing failed.
         if (writer.Problem() != PeBuildProblem::None) error = ProblemText(writer, stub, output, out.Error());
         return Fail(error);
     }
-    if (writer.Finish() != RESULT_OK) return Fail(ProblemText(writer, stub, output, out.Error()));
+    info.storage = compress ? PackageStorage::ZstdFrames : PackageStorage::Stored;
+    info.frameSize = compress ? frameOptions.frameSize : 0;
+    info.dictionaryBytes = compress ? frames.DictionaryBytes() : 0;
+    info.packageSize = compress ? frames.PackageSize() : stored.Size();
+    info.storedSize = stored.Size();
+    if (!stored.Finish(info.digest)) return Fail("cannot compute the package's SHA-256 digest");
+    EncodePackageInfo(info, record);
+    if (writer.RewriteMemoryLeaf(record) != RESULT_OK || writer.Finish() != RESULT_OK)
+        return Fail(ProblemText(writer, stub, output, out.Error()));
     if (!out.Commit(error)) return Fail(error);
     if (writer.DroppedSignature())
         std::fprintf(stderr, "zpack: the signature of '%s' does not carry over; sign '%s' again\n",

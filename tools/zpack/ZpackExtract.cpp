@@ -1,7 +1,9 @@
 // zpack extract FILE DIR [--entry PATH] [--codepage CP]
 // Writes the entries of a package below DIR as the installer would, or only
 // the entry PATH (compared without regard to case; '/' may stand for '\').
-// FILE is a package or an installer built by `zpack build`.
+// FILE is a package or an installer built by `zpack build`; an installer's
+// package is checked against its record's digest first. Names are decoded
+// from CP, by default the code page the record names.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -25,7 +27,7 @@ int CmdExtract(int argc, char** argv) {
     const char* file = nullptr;
     const char* dir = nullptr;
     const char* entry = nullptr;
-    uint32_t codePage = 1252;
+    uint32_t codePage = 0;
     for (int i = 0; i < argc;) {
         const char* value = nullptr;
         if (TakeOption(argc, argv, i, "--codepage", value)) {
@@ -49,7 +51,7 @@ int CmdExtract(int argc, char** argv) {
     PackageSource source;
     PackageReader reader;
     std::vector<PackageEntry> entries;
-    if (int status = OpenPackageListing(file, codePage, package, source, reader, entries)) return status;
+    if (int status = OpenPackageListing(file, codePage, true, package, source, reader, &entries)) return status;
 
     // The destination is the directory's text followed by each entry's path,
     // so it must end with a separator; an absolute path is long enough for
@@ -106,11 +108,13 @@ int CmdExtract(int argc, char** argv) {
                 high = std::max<uint64_t>(high, uint64_t(entries[last].offset) + entries[last].size);
                 ++last;
             }
-            if (high > low) package.Prefetch(source.fileOffset + low, high - low);
+            // A compressed package is read frame by frame instead.
+            const bool mapped = high > low && !source.framed;
+            if (mapped) package.Prefetch(source.fileOffset + low, high - low);
             std::vector<PackageEntry> batch(entries.begin() + first, entries.begin() + last);
             size_t failedInBatch = batch.size();
             if (!reader.Extract(batch, u"", destination, &failedInBatch)) failed = first + failedInBatch;
-            if (high > low) package.Release(source.fileOffset + low, high - low);
+            if (mapped) package.Release(source.fileOffset + low, high - low);
             first = last;
         }
     }

@@ -21,21 +21,26 @@ const Command kCommands[] = {
      "  Writes the package block of the directory tree DIR to FILE. Names are\n"
      "  converted from UTF-8 to the target's ANSI code page CP.\n"},
     {"list", CmdList,
-     "usage: zpack list FILE [--codepage CP]\n"
+     "usage: zpack list FILE [--codepage CP] [--info]\n"
      "  Lists the entries of a package or of an installer's package in reading\n"
      "  order, one a line, tab-separated: path, size, offset in the package,\n"
-     "  flags (0x80: an empty directory).\n"},
+     "  flags (0x80: an empty directory). Names are decoded from the code page\n"
+     "  the installer's package record names unless --codepage says otherwise.\n"
+     "  --info prints the record instead: code page, storage, sizes, SHA-256\n"
+     "  digest and whether the package matches it.\n"},
     {"extract", CmdExtract,
      "usage: zpack extract FILE DIR [--entry PATH] [--codepage CP]\n"
      "  Writes the entries of a package or of an installer's package below DIR,\n"
      "  or only the entry PATH (as list shows it, with or without the leading\n"
-     "  separator; '/' may stand for '\\'; compared without regard to case).\n"},
+     "  separator; '/' may stand for '\\'; compared without regard to case).\n"
+     "  An installer's package is checked against its record's digest first.\n"},
     {"check", CmdCheck, nullptr},
     {"build", CmdBuild, nullptr},
 };
 
 void PrintCodePages(FILE* out) {
-    std::fprintf(out, "  --codepage CP    the ANSI code page of the target Windows: %s (default 1252)\n",
+    std::fprintf(out, "  --codepage CP    the ANSI code page of the target Windows: %s (default 1252;\n"
+                      "                   list and extract: the one the installer's record names)\n",
                  CodePageList().c_str());
 }
 
@@ -48,19 +53,21 @@ void PrintUsage(FILE* out) {
         "commands:\n"
         "  package DIR -o FILE [--codepage CP]\n"
         "      Write the package block of the directory tree DIR to FILE.\n"
-        "  list FILE [--codepage CP]\n"
+        "  list FILE [--codepage CP] [--info]\n"
         "      List the entries of a package or of an installer's package (path,\n"
-        "      size, offset in the package, flags) in reading order.\n"
+        "      size, offset in the package, flags) in reading order; --info: the\n"
+        "      installer's package record.\n"
         "  extract FILE DIR [--entry PATH] [--codepage CP]\n"
         "      Write the entries of a package or of an installer's package below\n"
         "      DIR, or only the entry PATH.\n"
         "  check SCRIPT [--lang CODE] [--target win32|win64] [--package DIR] [--werror] [--dump]\n"
         "      Load and resolve a setup script as the installer would and report\n"
         "      its errors and warnings.\n"
-        "  build DIR -o SETUP.EXE [--stub STUB.EXE] [--icon FILE.ico] [--codepage CP] [--werror]\n"
+        "  build DIR -o SETUP.EXE [--stub STUB.EXE] [--icon FILE.ico] [--codepage CP] [--store] [--werror]\n"
         "      Check DIR/PackageFiles/SetupScript.xml, pack DIR and build an\n"
         "      installer: a copy of the stub (default: $ZPACK_STUB, else\n"
-        "      SetupStub.exe beside zpack) that carries the package.\n"
+        "      SetupStub.exe beside zpack) that carries the package, compressed\n"
+        "      unless --store, and its record.\n"
         "\n",
         out);
     PrintCodePages(out);

@@ -1,14 +1,18 @@
 // Reports what a built installer carries, found the way the installer
 // finds it: its own resources (manifest, icon group, dialog, version) by
-// the loader, then its package with MapPackageResource and the listing
-// read where it lies. One line each on stdout. Exit code 0, or 3 when the
-// package resource is missing, 4 when its listing cannot be read.
+// the loader, then its package and its record with MapPackageResource, the
+// package checked against the record's digest (by CNG) and its listing read
+// where it lies, through its frames when it is compressed. One line each on
+// stdout. Exit code 0, or 3 when the package resource is missing, 4 when
+// its listing cannot be read, 5 when it fails its check.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "package/PackageCheck.h"
+#include "package/PackageContent.h"
 #include "package/PackageReader.h"
 #include "package/PackageResource.h"
 
@@ -61,11 +65,16 @@ int wmain() {
         return 3;
     }
     std::printf("package %lu\n", static_cast<unsigned long>(size));
-    PackageReader reader;
-    reader.Attach(package, size);
-    std::vector<PackageEntry> entries;
-    if (!reader.ReadListing(entries)) return 4;
-    for (const PackageEntry& e : entries)
+    const uint8_t* record = nullptr;
+    size_t recordSize = 0;
+    if (!MapPackageResource(PACKAGE_INFO_RESOURCE_NAME, record, recordSize)) record = nullptr;
+    PackageInfo info;
+    const PackageCheck check = CheckPackage(package, size, record, recordSize, info);
+    std::printf("check %s, %s\n", PackageCheckText(check), PackageStorageName(info.storage));
+    if (check != PackageCheck::Sound && check != PackageCheck::NoRecord) return 5;
+    PackageContent content;
+    if (!content.OpenStored(package, size, info)) return 4;
+    for (const PackageEntry& e : content.Listing())
         std::printf("%s\t%lu\n", Utf8(e.path).c_str(), static_cast<unsigned long>(e.size));
     std::fflush(stdout);
     return 0;

@@ -1,0 +1,197 @@
+#include "package/PackageFrameWriter.h"
+
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#define ZSTD_STATIC_LINKING_ONLY  // raw-content dictionaries
+#include <zstd.h>
+
+#include "package/PackageFrames.h"
+
+namespace {
+constexpr int kProbeLevel = 1;
+}
+
+struct PackageFrameWriter::Job {
+    std::unique_ptr<uint8_t[]> input;
+    size_t size = 0;
+    std::unique_ptr<uint8_t[]> output;
+    size_t capacity = 0;
+    size_t compressed = 0;  // 0: store raw
+    ZSTD_CCtx* context = nullptr;
+
+    ~Job() {
+        if (context) ZSTD_freeCCtx(context);
+    }
+    // `dictionary`: the package's first frames, which frames after them may
+    // refer to (null for those first frames themselves).
+    void Compress(int level, const ZSTD_CDict* dictionary, unsigned windowLog) {
+        compressed = 0;
+        // Data that a fast pass cannot shrink by a fiftieth (random bytes,
+        // archives, media) is stored raw at once: the strong levels would
+        // spend a hundred times as long to find as little.
+        if (level > kProbeLevel) {
+            const size_t probe = ZSTD_compressCCtx(context, output.get(), capacity, input.get(), size, kProbeLevel);
+            if (ZSTD_isError(probe) || probe >= size - size / 50) return;
+        }
+        // Each frame carries zstd's checksum of its bytes: a damaged frame
+        // fails to decompress rather than giving other bytes, even where
+        // nobody checked the package's digest first.
+        ZSTD_CCtx_reset(context, ZSTD_reset_session_and_parameters);
+        if (ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, level)) ||
+            ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1)) ||
+            ZSTD_isError(ZSTD_CCtx_refCDict(context, dictionary)) ||
+            (dictionary && ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, static_cast<int>(windowLog)))))
+            return;
+        const size_t made = ZSTD_compress2(context, output.get(), capacity, input.get(), size);
+        if (!ZSTD_isError(made) && made < size) compressed = made;
+    }
+};
+
+PackageFrameWriter::PackageFrameWriter(PackageSink& out, const FrameWriterOptions& options)
+    : out_(out), options_(options) {
+    if (options_.threads == 0) options_.threads = 1;
+    if (options_.frameSize == 0) options_.frameSize = PACKAGE_DEFAULT_FRAME_SIZE;
+    dictionaryFrames_ = options_.dictionaryBytes / options_.frameSize;
+    try {
+        dictionary_.reserve(static_cast<size_t>(dictionaryFrames_) * options_.frameSize);
+        for (unsigned i = 0; i < options_.threads; ++i) {
+            std::unique_ptr<Job> job(new Job);
+            job->input.reset(new uint8_t[options_.frameSize]);
+            job->capacity = ZSTD_compressBound(options_.frameSize);
+            job->output.reset(new uint8_t[job->capacity]);
+            job->context = ZSTD_createCCtx();
+            if (!job->context) throw std::bad_alloc();
+            jobs_.push_back(std::move(job));
+        }
+    } catch (const std::bad_alloc&) {
+        jobs_.clear();
+        failed_ = true;
+    }
+}
+
+PackageFrameWriter::~PackageFrameWriter() {
+    if (cdict_) ZSTD_freeCDict(static_cast<ZSTD_CDict*>(cdict_));
+}
+
+// The first frames become the dictionary of the later ones once they are
+// all there: a product's files have much in common (the same runtime in
+// every executable), and a frame can then refer to what the first frames
+// hold instead of storing it again.
+bool PackageFrameWriter::BuildDictionary() {
+    if (cdict_ || dictionaryFrames_ == 0) return true;
+    const size_t size = dictionary_.size();
+    // A window that reaches from a frame's end back over the whole dictionary.
+    ZSTD_compressionParameters parameters = ZSTD_getCParams(options_.level, options_.frameSize, size);
+    unsigned windowLog = 10;
+    while ((static_cast<uint64_t>(1) << windowLog) < static_cast<uint64_t>(size) + options_.frameSize) ++windowLog;
+    if (parameters.windowLog < windowLog) parameters.windowLog = windowLog;
+    windowLog_ = parameters.windowLog;
+    ZSTD_CDict* cdict = ZSTD_createCDict_advanced(dictionary_.data(), size, ZSTD_dlm_byRef, ZSTD_dct_rawContent,
+                                                  parameters, ZSTD_defaultCMem);
+    if (!cdict) return false;
+    cdict_ = cdict;
+    return true;
+}
+
+size_t PackageFrameWriter::RawFrameCount() const {
+    size_t count = 0;
+    for (uint32_t entry : index_) count += (entry & PACKAGE_FRAME_RAW) ? 1 : 0;
+    return count;
+}
+
+bool PackageFrameWriter::Emit(const void* data, size_t size) {
+    if (!out_.Write(data, size)) return false;
+    storedSize_ += size;
+    return true;
+}
+
+// Compresses the frames that are full (and a last short one at the end),
+// on a thread each, and writes them in order.
+bool PackageFrameWriter::Flush() {
+    size_t count = filled_;
+    if (count < jobs_.size() && jobs_[count]->size > 0) ++count;
+    if (count == 0) return true;
+    // Frames after the dictionary's refer to it; it is complete by now,
+    // since its frames came first.
+    const size_t first = index_.size();
+    // Dictionary frames that did not compress (random bytes) would not
+    // help the later ones either: then there is none.
+    if (!cdict_ && dictionaryFrames_ != 0 && first >= dictionaryFrames_) {
+        bool allRaw = true;
+        for (size_t i = 0; i < dictionaryFrames_; ++i) allRaw = allRaw && (index_[i] & PACKAGE_FRAME_RAW) != 0;
+        if (allRaw) {
+            dictionaryFrames_ = 0;
+            std::vector<uint8_t>().swap(dictionary_);
+        }
+    }
+    const bool later = dictionaryFrames_ != 0 && first + count > dictionaryFrames_;
+    if (later && dictionary_.size() == static_cast<size_t>(dictionaryFrames_) * options_.frameSize &&
+        !BuildDictionary())
+        return false;
+    auto dictionaryOf = [&](size_t i) {
+        return first + i >= dictionaryFrames_ ? static_cast<const ZSTD_CDict*>(cdict_) : nullptr;
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t i = 1; i < count; ++i)
+            helpers.emplace_back([this, i, &dictionaryOf] { jobs_[i]->Compress(options_.level, dictionaryOf(i), windowLog_); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the rest is compressed here.
+    }
+    jobs_[0]->Compress(options_.level, dictionaryOf(0), windowLog_);
+    for (size_t i = helpers.size() + 1; i < count; ++i) jobs_[i]->Compress(options_.level, dictionaryOf(i), windowLog_);
+    for (std::thread& t : helpers) t.join();
+    if (cdict_) usedDictionary_ = true;
+    bool ok = true;
+    for (size_t i = 0; i < count && ok; ++i) {
+        Job& job = *jobs_[i];
+        if (job.compressed != 0) {
+            ok = Emit(job.output.get(), job.compressed);
+            index_.push_back(static_cast<uint32_t>(job.compressed));
+        } else {
+            ok = Emit(job.input.get(), job.size);
+            index_.push_back(static_cast<uint32_t>(job.size) | PACKAGE_FRAME_RAW);
+        }
+        job.size = 0;
+    }
+    filled_ = 0;
+    return ok;
+}
+
+bool PackageFrameWriter::Write(const void* data, size_t size) {
+    if (failed_ || finished_) return false;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        Job& job = *jobs_[filled_];
+        const size_t n = std::min<size_t>(size, options_.frameSize - job.size);
+        std::memcpy(job.input.get() + job.size, bytes, n);
+        // The package's first bytes are kept as the later frames' dictionary.
+        const size_t dictionaryBytes = static_cast<size_t>(dictionaryFrames_) * options_.frameSize;
+        if (dictionary_.size() < dictionaryBytes) {
+            const size_t take = std::min(n, dictionaryBytes - dictionary_.size());
+            dictionary_.insert(dictionary_.end(), bytes, bytes + take);
+        }
+        job.size += n;
+        packageSize_ += n;
+        bytes += n;
+        size -= n;
+        if (job.size == options_.frameSize && ++filled_ == jobs_.size() && !Flush()) {
+            failed_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PackageFrameWriter::Finish() {
+    if (failed_ || finished_) return false;
+    finished_ = true;
+    if (!Flush()) return false;
+    std::vector<uint8_t> index(index_.size() * 4);
+    for (size_t i = 0; i < index_.size(); ++i)
+        for (int b = 0; b < 4; ++b) index[4 * i + b] = static_cast<uint8_t>(index_[i] >> (8 * b));
+    return index.empty() || Emit(index.data(), index.size());
+}

@@ -1,0 +1,170 @@
+#include "package/PackageFrames.h"
+
+#include <cstring>
+#include <new>
+
+#define ZSTD_STATIC_LINKING_ONLY  // raw-content dictionaries
+#include <zstd.h>
+
+namespace {
+
+uint32_t Get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+FramedPackageData::FramedPackageData() = default;
+
+FramedPackageData::~FramedPackageData() {
+    if (decoder_) ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(decoder_));
+}
+
+size_t FramedPackageData::FrameBytes(size_t frame) const {
+    const uint64_t start = static_cast<uint64_t>(frame) * frameSize_;
+    const uint64_t left = packageSize_ - start;
+    return static_cast<size_t>(left < frameSize_ ? left : frameSize_);
+}
+
+size_t FramedPackageData::RawFrameCount() const {
+    size_t count = 0;
+    for (uint8_t r : raw_) count += r;
+    return count;
+}
+
+bool FramedPackageData::Open(const uint8_t* stored, size_t storedSize, uint64_t packageSize,
+                             uint32_t frameSize, uint32_t dictionaryBytes) {
+    stored_ = nullptr;
+    packageSize_ = 0;
+    dictionaryFrames_ = 0;
+    dictionary_.reset();
+    frameCount_ = 0;
+    starts_.clear();
+    raw_.clear();
+    // The kept frames go: their buffers have the size of the frames before.
+    for (Slot& slot : slots_) {
+        slot.frame = SIZE_MAX;
+        slot.bytes.reset();
+    }
+    if (!stored && storedSize != 0) return false;
+    if (frameSize == 0 || packageSize > 0xFFFFFFFFu) return false;
+    if (dictionaryBytes % frameSize != 0 || (dictionaryBytes != 0 && dictionaryBytes >= packageSize)) return false;
+    const uint64_t count = (packageSize + frameSize - 1) / frameSize;
+    if (count * 4 > storedSize) return false;
+    const uint64_t indexAt = storedSize - count * 4;
+    packageSize_ = packageSize;
+    frameSize_ = frameSize;
+    frameCount_ = static_cast<size_t>(count);
+    if (!ReadIndex(stored + indexAt, indexAt)) {
+        packageSize_ = 0;
+        frameCount_ = 0;
+        starts_.clear();
+        raw_.clear();
+        return false;
+    }
+    stored_ = stored;
+    dictionaryFrames_ = dictionaryBytes / frameSize;
+    return true;
+}
+
+bool FramedPackageData::ReadIndex(const uint8_t* index, uint64_t indexAt) {
+    try {
+        starts_.reserve(frameCount_ + 1);
+        raw_.reserve(frameCount_);
+        uint64_t at = 0;
+        for (size_t i = 0; i < frameCount_; ++i) {
+            const uint32_t entry = Get32(index + 4 * i);
+            const uint32_t length = entry & ~PACKAGE_FRAME_RAW;
+            const bool raw = (entry & PACKAGE_FRAME_RAW) != 0;
+            if (length == 0 || (raw && length != FrameBytes(i))) return false;
+            starts_.push_back(at);
+            raw_.push_back(raw ? 1 : 0);
+            at += length;
+            if (at > indexAt) return false;
+        }
+        if (at != indexAt) return false;
+        starts_.push_back(at);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool FramedPackageData::Decompress(size_t frame, uint8_t* out, bool withDictionary) const {
+    const uint8_t* source = stored_ + starts_[frame];
+    const size_t expected = FrameBytes(frame);
+    if (raw_[frame]) {
+        std::memcpy(out, source, expected);
+        return true;
+    }
+    if (!decoder_) {
+        decoder_ = ZSTD_createDCtx();
+        if (!decoder_) return false;
+    }
+    ZSTD_DCtx* decoder = static_cast<ZSTD_DCtx*>(decoder_);
+    // The dictionary holds for this frame only.
+    if (withDictionary &&
+        ZSTD_isError(ZSTD_DCtx_refPrefix_advanced(decoder, dictionary_.get(),
+                                                  dictionaryFrames_ * static_cast<size_t>(frameSize_),
+                                                  ZSTD_dct_rawContent)))
+        return false;
+    const size_t length = static_cast<size_t>(starts_[frame + 1] - starts_[frame]);
+    const size_t made = ZSTD_decompressDCtx(decoder, out, expected, source, length);
+    ++decompressions_;
+    return !ZSTD_isError(made) && made == expected;
+}
+
+bool FramedPackageData::EnsureDictionary() const {
+    if (dictionary_) return true;
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[dictionaryFrames_ * frameSize_]);
+    if (!bytes) return false;
+    dictionary_ = std::move(bytes);
+    for (size_t i = 0; i < dictionaryFrames_; ++i) {
+        if (!Decompress(i, dictionary_.get() + i * frameSize_, false)) {
+            dictionary_.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+const uint8_t* FramedPackageData::Frame(size_t frame) const {
+    if (frame < dictionaryFrames_)
+        return EnsureDictionary() ? dictionary_.get() + frame * frameSize_ : nullptr;
+    if (raw_[frame]) return stored_ + starts_[frame];
+    Slot* victim = &slots_[0];
+    for (Slot& slot : slots_) {
+        if (slot.frame == frame) {
+            slot.lastUse = ++clock_;
+            return slot.bytes.get();
+        }
+        if (slot.lastUse < victim->lastUse) victim = &slot;
+    }
+    if (dictionaryFrames_ != 0 && !EnsureDictionary()) return nullptr;
+    if (!victim->bytes) {
+        victim->bytes.reset(new (std::nothrow) uint8_t[frameSize_]);
+        if (!victim->bytes) return nullptr;
+    }
+    victim->frame = SIZE_MAX;
+    if (!Decompress(frame, victim->bytes.get(), dictionaryFrames_ != 0)) return nullptr;
+    victim->frame = frame;
+    victim->lastUse = ++clock_;
+    return victim->bytes.get();
+}
+
+bool FramedPackageData::ReadPieces(uint64_t offset, uint64_t size, const Piece& piece) const {
+    if (!stored_ && frameCount_ != 0) return false;
+    if (offset > packageSize_ || size > packageSize_ - offset) return false;
+    while (size > 0) {
+        const size_t frame = static_cast<size_t>(offset / frameSize_);
+        const size_t within = static_cast<size_t>(offset - static_cast<uint64_t>(frame) * frameSize_);
+        const size_t available = FrameBytes(frame) - within;
+        const size_t n = static_cast<size_t>(size < available ? size : available);
+        const uint8_t* bytes = Frame(frame);
+        if (!bytes || !piece(bytes + within, n)) return false;
+        offset += n;
+        size -= n;
+    }
+    return true;
+}

@@ -1,0 +1,259 @@
+// The compressed form of a package: written by the packer's frame writer,
+// read back through the frames' index by any byte range. Native only: the
+// writer is the packer's.
+#ifndef _WIN32
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "package/PackageContent.h"
+#include "package/PackageFrameWriter.h"
+#include "package/PackageFrames.h"
+#include "package/PackageWriter.h"
+
+namespace {
+
+constexpr uint32_t kFrame = 4096;
+
+struct StringSink : PackageSink {
+    std::string bytes;
+    bool Write(const void* data, size_t size) override {
+        bytes.append(static_cast<const char*>(data), size);
+        return true;
+    }
+};
+
+// Text that compresses, with runs of random bytes that do not.
+std::string Mixed(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string out;
+    while (out.size() < size) {
+        if (random() % 3 == 0) {
+            for (int i = 0; i < 3000; ++i) out.push_back(static_cast<char>(random()));
+        } else {
+            out += "The installer writes each file of the product once. ";
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+std::string Compress(const std::string& package, FrameWriterOptions options, size_t* rawFrames = nullptr) {
+    StringSink sink;
+    PackageFrameWriter writer(sink, options);
+    // In uneven pieces, as the package writer hands them over.
+    for (size_t at = 0; at < package.size(); at += 1777)
+        EXPECT_TRUE(writer.Write(package.data() + at, std::min<size_t>(1777, package.size() - at)));
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_EQ(writer.PackageSize(), package.size());
+    EXPECT_EQ(writer.StoredSize(), sink.bytes.size());
+    if (rawFrames) *rawFrames = writer.RawFrameCount();
+    return sink.bytes;
+}
+
+std::string ReadRange(const FramedPackageData& data, uint64_t offset, uint64_t size) {
+    std::string out;
+    EXPECT_TRUE(data.ReadPieces(offset, size, [&](const uint8_t* bytes, size_t n) {
+        out.append(reinterpret_cast<const char*>(bytes), n);
+        return true;
+    }));
+    return out;
+}
+
+TEST(PackageFrames, AnyRangeReadsBackAtEverySize) {
+    const size_t sizes[] = {0, 1, kFrame - 1, kFrame, kFrame + 1, 3 * kFrame + 17};
+    for (size_t size : sizes) {
+      for (uint32_t dictionary : {0u, 2 * kFrame}) {
+        for (unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(testing::Message() << size << " bytes, " << threads << " threads, dictionary " << dictionary);
+            const std::string package = Mixed(size, static_cast<unsigned>(size));
+            StringSink sink;
+            PackageFrameWriter writer(sink, {kFrame, 3, threads, dictionary});
+            ASSERT_TRUE(writer.Write(package.data(), package.size()));
+            ASSERT_TRUE(writer.Finish());
+            const std::string& stored = sink.bytes;
+            // Only a package with frames after the dictionary's uses one
+            // (and only when its frames compress).
+            const uint32_t used = writer.DictionaryBytes();
+            EXPECT_TRUE(used == 0 || (size > dictionary && used == dictionary)) << used;
+            FramedPackageData data;
+            ASSERT_TRUE(data.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), size, kFrame, used));
+            EXPECT_EQ(data.FrameCount(), (size + kFrame - 1) / kFrame);
+            EXPECT_EQ(ReadRange(data, 0, size), package);
+            // Ranges that start and end inside, at and across frame boundaries.
+            const uint64_t points[] = {0, 1, kFrame - 1, kFrame, kFrame + 1, 2 * kFrame + 5};
+            for (uint64_t a : points)
+                for (uint64_t b : points)
+                    if (a <= b && b <= size) EXPECT_EQ(ReadRange(data, a, b - a), package.substr(a, b - a));
+            EXPECT_FALSE(data.ReadPieces(size, 1, [](const uint8_t*, size_t) { return true; }));
+            EXPECT_FALSE(data.ReadPieces(0, size + 1, [](const uint8_t*, size_t) { return true; }));
+            if (used != 0) {
+                // A frame after the dictionary's read first, by a reader of its own.
+                FramedPackageData fresh;
+                ASSERT_TRUE(fresh.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), size, kFrame, used));
+                EXPECT_EQ(ReadRange(fresh, size - 5, 5), package.substr(size - 5));
+                EXPECT_FALSE(fresh.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), size, kFrame,
+                                        kFrame + 1));
+            }
+        }
+      }
+    }
+}
+
+// Frames that repeat what the first frames hold take next to nothing when
+// those serve as their dictionary, and still read back alone.
+TEST(PackageFrames, LaterFramesReferToTheDictionary) {
+    std::mt19937 random(3);
+    std::string unit(2 * kFrame, '\0');
+    for (char& c : unit) c = static_cast<char>(random() % 16);  // compresses, but not to nothing
+    const std::string package = unit + unit + unit;
+    const std::string plain = Compress(package, {kFrame, 3, 1, 0});
+    StringSink sink;
+    PackageFrameWriter writer(sink, {kFrame, 3, 1, 2 * kFrame});
+    ASSERT_TRUE(writer.Write(package.data(), package.size()));
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(writer.DictionaryBytes(), 2 * kFrame);
+    EXPECT_LT(sink.bytes.size() * 2, plain.size()) << sink.bytes.size() << " with, " << plain.size() << " without";
+    FramedPackageData data;
+    ASSERT_TRUE(data.Open(reinterpret_cast<const uint8_t*>(sink.bytes.data()), sink.bytes.size(), package.size(),
+                          kFrame, 2 * kFrame));
+    EXPECT_EQ(ReadRange(data, 5 * kFrame, kFrame), unit.substr(kFrame));
+    EXPECT_EQ(ReadRange(data, 0, package.size()), package);
+    // Opened without its dictionary, a later frame does not decompress.
+    ASSERT_TRUE(data.Open(reinterpret_cast<const uint8_t*>(sink.bytes.data()), sink.bytes.size(), package.size(), kFrame));
+    EXPECT_FALSE(data.ReadPieces(5 * kFrame, 10, [](const uint8_t*, size_t) { return true; }));
+}
+
+TEST(PackageFrames, IncompressibleFramesAreStoredRaw) {
+    std::mt19937 random(5);
+    std::string package(10 * kFrame + 100, '\0');
+    for (char& c : package) c = static_cast<char>(random());
+    size_t raw = 0;
+    const std::string stored = Compress(package, {kFrame, 19, 2}, &raw);
+    EXPECT_EQ(raw, 11u);
+    // Dictionary frames that do not compress make no dictionary.
+    StringSink sink;
+    PackageFrameWriter writer(sink, {kFrame, 19, 2, 2 * kFrame});
+    ASSERT_TRUE(writer.Write(package.data(), package.size()));
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(writer.DictionaryBytes(), 0u);
+    EXPECT_EQ(sink.bytes, stored);
+    // Growth: the index alone, 4 bytes a frame.
+    EXPECT_EQ(stored.size(), package.size() + 11 * 4);
+    FramedPackageData data;
+    ASSERT_TRUE(data.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), package.size(), kFrame));
+    EXPECT_EQ(data.RawFrameCount(), 11u);
+    EXPECT_EQ(ReadRange(data, 0, package.size()), package);
+    EXPECT_EQ(data.Decompressions(), 0u) << "raw frames are read where they lie";
+}
+
+// Reading in order decompresses each frame once; the cache keeps a few.
+TEST(PackageFrames, SequentialReadsDecompressEachFrameOnce) {
+    const std::string package(20 * kFrame, 'z');
+    const std::string stored = Compress(package, {kFrame, 3, 1});
+    FramedPackageData data;
+    ASSERT_TRUE(data.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), package.size(), kFrame));
+    for (uint64_t at = 0; at < package.size(); at += 1000)
+        ReadRange(data, at, std::min<uint64_t>(1000, package.size() - at));
+    EXPECT_EQ(data.Decompressions(), 20u);
+    ReadRange(data, package.size() - 10, 10);
+    EXPECT_EQ(data.Decompressions(), 20u);
+    ReadRange(data, 0, 10);
+    EXPECT_EQ(data.Decompressions(), 21u);
+}
+
+TEST(PackageFrames, DamagedIndexOrFrameIsRefused) {
+    // Frames 0-4 compress; the last, 3 bytes long, is stored raw.
+    std::string package;
+    while (package.size() < 5 * kFrame + 3) package += "Each frame is independent. " + std::to_string(package.size());
+    package.resize(5 * kFrame + 3);
+    const std::string stored = Compress(package, {kFrame, 3, 1});
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(stored.data());
+    FramedPackageData data;
+    EXPECT_FALSE(data.Open(bytes, stored.size() - 1, package.size(), kFrame));
+    EXPECT_FALSE(data.Open(bytes, stored.size(), package.size() + kFrame, kFrame));
+    EXPECT_FALSE(data.Open(bytes, stored.size(), package.size(), kFrame * 2));
+    EXPECT_FALSE(data.Open(bytes, 3, 0, kFrame)) << "bytes beyond an empty package's index";
+    EXPECT_TRUE(data.Open(nullptr, 0, 0, kFrame));
+
+    // A stored size in the index that does not add up.
+    std::string index = stored;
+    index[stored.size() - 4] ^= 1;
+    EXPECT_FALSE(data.Open(reinterpret_cast<const uint8_t*>(index.data()), index.size(), package.size(), kFrame));
+    // A raw mark on a compressed frame: its size is not the frame's.
+    index = stored;
+    index[stored.size() - 20 + 3] ^= 0x80;
+    EXPECT_FALSE(data.Open(reinterpret_cast<const uint8_t*>(index.data()), index.size(), package.size(), kFrame));
+
+    // A damaged compressed frame fails its read, not the others'.
+    std::string frame = stored;
+    frame[10] ^= 0x55;
+    ASSERT_TRUE(data.Open(reinterpret_cast<const uint8_t*>(frame.data()), frame.size(), package.size(), kFrame));
+    std::string out;
+    const bool read = data.ReadPieces(0, 100, [&](const uint8_t* b, size_t n) {
+        out.append(reinterpret_cast<const char*>(b), n);
+        return true;
+    });
+    EXPECT_TRUE(!read || out == package.substr(0, 100)) << "never wrong bytes";
+    EXPECT_EQ(ReadRange(data, 4 * kFrame, kFrame), package.substr(4 * kFrame, kFrame));
+}
+
+// A real package, compressed, read as the installer reads it.
+TEST(PackageFrames, PackageContentReadsTheCompressedForm) {
+    StringSink plain;
+    PackageWriter writer(plain, 1252);
+    const std::string big = Mixed(3 * kFrame, 1);       // across frame boundaries
+    const std::string exact = Mixed(kFrame, 2);         // exactly a frame long
+    ASSERT_EQ(writer.BeginDirectory(u"PackageFiles"), RESULT_OK);
+    ASSERT_EQ(writer.BeginFile(u"SetupScript.xml"), RESULT_OK);
+    ASSERT_EQ(writer.WriteFileData("<Config/>", 9), RESULT_OK);
+    ASSERT_EQ(writer.EndFile(), RESULT_OK);
+    ASSERT_EQ(writer.BeginFile(u"empty.txt"), RESULT_OK);
+    ASSERT_EQ(writer.EndFile(), RESULT_OK);
+    ASSERT_EQ(writer.BeginFile(u"big.bin"), RESULT_OK);
+    ASSERT_EQ(writer.WriteFileData(big.data(), big.size()), RESULT_OK);
+    ASSERT_EQ(writer.EndFile(), RESULT_OK);
+    ASSERT_EQ(writer.BeginFile(u"exact.bin"), RESULT_OK);
+    ASSERT_EQ(writer.WriteFileData(exact.data(), exact.size()), RESULT_OK);
+    ASSERT_EQ(writer.EndFile(), RESULT_OK);
+    ASSERT_EQ(writer.EndDirectory(), RESULT_OK);
+    ASSERT_EQ(writer.Finish(), RESULT_OK);
+
+    StringSink storedSink;
+    PackageFrameWriter frames(storedSink, {kFrame, 3, 2, kFrame});
+    ASSERT_TRUE(frames.Write(plain.bytes.data(), plain.bytes.size()));
+    ASSERT_TRUE(frames.Finish());
+    const std::string& stored = storedSink.bytes;
+    PackageInfo info;
+    info.storage = PackageStorage::ZstdFrames;
+    info.frameSize = kFrame;
+    info.dictionaryBytes = frames.DictionaryBytes();
+    EXPECT_EQ(info.dictionaryBytes, kFrame);
+    info.packageSize = plain.bytes.size();
+    info.storedSize = stored.size();
+    PackageContent compressed, reference;
+    ASSERT_TRUE(compressed.OpenStored(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), info));
+    ASSERT_TRUE(reference.Open(reinterpret_cast<const uint8_t*>(plain.bytes.data()), plain.bytes.size()));
+    ASSERT_EQ(compressed.Listing().size(), 4u);
+    EXPECT_EQ(compressed.Size(), plain.bytes.size());
+    for (size_t i = 0; i < compressed.Listing().size(); ++i) {
+        const PackageEntry& entry = compressed.Listing()[i];
+        EXPECT_EQ(entry.path, reference.Listing()[i].path);
+        EXPECT_EQ(compressed.EntryBytes(entry), nullptr) << "no block to point into";
+        std::string bytes;
+        ASSERT_TRUE(compressed.ReadEntry(entry, [&](const uint8_t* b, size_t n) {
+            bytes.append(reinterpret_cast<const char*>(b), n);
+            return true;
+        }));
+        EXPECT_EQ(bytes, plain.bytes.substr(reference.Listing()[i].offset, entry.size));
+    }
+    // A package that is not one fails as a stored one does.
+    info.packageSize = 0;
+    EXPECT_FALSE(compressed.OpenStored(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), info));
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,173 @@
+// The package information record, the CRC-32 that guards it and the
+// SHA-256 digest of the package (the system's: CNG under Wine, Nettle
+// natively), and the check the installer makes with them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "package/PackageCheck.h"
+#include "package/PackageInfo.h"
+#include "package/Sha256.h"
+
+namespace {
+
+PackageInfo FramedInfo() {
+    PackageInfo info;
+    info.codePage = 936;
+    info.storage = PackageStorage::ZstdFrames;
+    info.dictionaryBytes = 0;
+    info.frameSize = 4u << 20;
+    info.packageSize = 0x123456789ull & 0xFFFFFFFFull;
+    info.storedSize = 1000;
+    for (size_t i = 0; i < SHA256_DIGEST_SIZE; ++i) info.digest[i] = static_cast<uint8_t>(i * 7 + 1);
+    return info;
+}
+
+TEST(PackageInfo, RoundTripsAndKeepsItsLayout) {
+    const PackageInfo info = FramedInfo();
+    uint8_t bytes[PACKAGE_INFO_SIZE];
+    EncodePackageInfo(info, bytes);
+    EXPECT_EQ(0, std::memcmp(bytes, "ZPKI\x01\x00\x50\x00\xA8\x03\x00\x00\x01\x00\x00\x00\x00\x00\x40\x00", 20));
+    EXPECT_EQ(bytes[24], 0x89);  // package size, little-endian
+    EXPECT_EQ(bytes[40], 1);     // the digest's first byte
+
+    PackageInfo read;
+    ASSERT_EQ(PackageInfoFault::None, DecodePackageInfo(bytes, sizeof bytes, read));
+    EXPECT_EQ(read.codePage, 936u);
+    EXPECT_EQ(read.storage, PackageStorage::ZstdFrames);
+    EXPECT_EQ(read.frameSize, 4u << 20);
+    EXPECT_EQ(read.packageSize, info.packageSize);
+    EXPECT_EQ(read.storedSize, 1000u);
+    EXPECT_EQ(0, std::memcmp(read.digest, info.digest, SHA256_DIGEST_SIZE));
+}
+
+// Whichever byte of a record is damaged, and whichever way, it is refused.
+TEST(PackageInfo, EveryDamagedByteIsRefused) {
+    uint8_t good[PACKAGE_INFO_SIZE];
+    EncodePackageInfo(FramedInfo(), good);
+    for (size_t at = 0; at < PACKAGE_INFO_SIZE; ++at) {
+        for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+            uint8_t bytes[PACKAGE_INFO_SIZE];
+            std::memcpy(bytes, good, sizeof bytes);
+            bytes[at] ^= flip;
+            PackageInfo read;
+            read.codePage = 7;
+            EXPECT_NE(PackageInfoFault::None, DecodePackageInfo(bytes, sizeof bytes, read)) << at;
+            EXPECT_EQ(read.codePage, 7u) << "a refused record changes nothing";
+        }
+    }
+}
+
+TEST(PackageInfo, RefusesWhatItCannotDescribe) {
+    struct Case {
+        const char* what;
+        void (*change)(PackageInfo&);
+        PackageInfoFault fault;
+    } cases[] = {
+        {"unknown code page", [](PackageInfo& i) { i.codePage = 437; }, PackageInfoFault::Values},
+        {"frame size 0", [](PackageInfo& i) { i.frameSize = 0; }, PackageInfoFault::Values},
+        {"frames above 16 MiB", [](PackageInfo& i) { i.frameSize = (16u << 20) + 1; }, PackageInfoFault::Values},
+        {"package over 4 GiB", [](PackageInfo& i) { i.packageSize = 1ull << 32; }, PackageInfoFault::Values},
+        {"stored with frames", [](PackageInfo& i) { i.storage = PackageStorage::Stored; }, PackageInfoFault::Values},
+        {"stored, sizes differ",
+         [](PackageInfo& i) {
+             i.storage = PackageStorage::Stored;
+             i.frameSize = 0;
+         },
+         PackageInfoFault::Values},
+        {"unknown method", [](PackageInfo& i) { i.storage = static_cast<PackageStorage>(2); }, PackageInfoFault::Values},
+        {"dictionary of part of a frame", [](PackageInfo& i) { i.dictionaryBytes = 4096; }, PackageInfoFault::Values},
+        {"dictionary of the whole package",
+         [](PackageInfo& i) {
+             i.packageSize = 8u << 20;
+             i.dictionaryBytes = 8u << 20;
+         },
+         PackageInfoFault::Values},
+        {"dictionary of two frames", [](PackageInfo& i) { i.dictionaryBytes = 8u << 20; }, PackageInfoFault::None},
+        {"dictionary above 16 MiB", [](PackageInfo& i) { i.dictionaryBytes = 20u << 20; }, PackageInfoFault::Values},
+        {"stored, sound",
+         [](PackageInfo& i) {
+             i.storage = PackageStorage::Stored;
+             i.frameSize = 0;
+             i.storedSize = i.packageSize;
+         },
+         PackageInfoFault::None},
+    };
+    for (const Case& c : cases) {
+        PackageInfo info = FramedInfo();
+        c.change(info);
+        uint8_t bytes[PACKAGE_INFO_SIZE];
+        EncodePackageInfo(info, bytes);
+        PackageInfo read;
+        EXPECT_EQ(c.fault, DecodePackageInfo(bytes, sizeof bytes, read)) << c.what;
+    }
+
+    uint8_t bytes[PACKAGE_INFO_SIZE + 1] = {};
+    EncodePackageInfo(FramedInfo(), reinterpret_cast<uint8_t(&)[PACKAGE_INFO_SIZE]>(bytes));
+    PackageInfo read;
+    EXPECT_EQ(PackageInfoFault::Size, DecodePackageInfo(bytes, PACKAGE_INFO_SIZE - 1, read));
+    EXPECT_EQ(PackageInfoFault::Size, DecodePackageInfo(bytes, PACKAGE_INFO_SIZE + 1, read));
+    EXPECT_EQ(PackageInfoFault::Size, DecodePackageInfo(nullptr, 0, read));
+    bytes[4] = 2;  // a later version, however long
+    EXPECT_EQ(PackageInfoFault::Version, DecodePackageInfo(bytes, PACKAGE_INFO_SIZE + 1, read));
+    bytes[0] = 'X';
+    EXPECT_EQ(PackageInfoFault::Magic, DecodePackageInfo(bytes, PACKAGE_INFO_SIZE, read));
+}
+
+TEST(PackageInfo, Crc32AndSha256KnownAnswers) {
+    const std::string check = "123456789";
+    EXPECT_EQ(0xCBF43926u, Crc32(reinterpret_cast<const uint8_t*>(check.data()), check.size()));
+
+    struct Case {
+        std::string input;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case& c : cases) {
+        uint8_t digest[SHA256_DIGEST_SIZE];
+        ASSERT_TRUE(ComputeSha256(c.input.data(), c.input.size(), digest));
+        EXPECT_EQ(c.digest, DigestHex(digest)) << c.input.size();
+    }
+    // In pieces, as the packer hashes what it writes.
+    Sha256 hash;
+    const std::string million(1000000, 'a');
+    for (size_t at = 0; at < million.size(); at += 4093)
+        ASSERT_TRUE(hash.Update(million.data() + at, std::min<size_t>(4093, million.size() - at)));
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    ASSERT_TRUE(hash.Finish(digest));
+    EXPECT_EQ(cases[2].digest, DigestHex(digest));
+    EXPECT_FALSE(hash.Finish(digest)) << "a finished hash takes nothing more";
+}
+
+TEST(PackageCheck, ComparesTheStoredBytesWithTheRecord) {
+    std::string stored = "the package's stored bytes";
+    PackageInfo info;
+    info.packageSize = info.storedSize = stored.size();
+    ASSERT_TRUE(ComputeSha256(stored.data(), stored.size(), info.digest));
+    uint8_t record[PACKAGE_INFO_SIZE];
+    EncodePackageInfo(info, record);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(stored.data());
+
+    PackageInfo read;
+    EXPECT_EQ(PackageCheck::Sound, CheckPackage(bytes, stored.size(), record, sizeof record, read));
+    EXPECT_EQ(PackageCheck::NoRecord, CheckPackage(bytes, stored.size(), nullptr, 0, read));
+    EXPECT_EQ(read.storage, PackageStorage::Stored);
+    EXPECT_EQ(read.packageSize, stored.size());
+    EXPECT_EQ(PackageCheck::SizeMismatch, CheckPackage(bytes, stored.size() - 1, record, sizeof record, read));
+    for (size_t at : {size_t(0), stored.size() / 2, stored.size() - 1}) {
+        std::string damaged = stored;
+        damaged[at] ^= 0x10;
+        EXPECT_EQ(PackageCheck::DigestMismatch,
+                  CheckPackage(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size(), record,
+                               sizeof record, read))
+            << at;
+    }
+    record[50] ^= 1;
+    EXPECT_EQ(PackageCheck::RecordDamaged, CheckPackage(bytes, stored.size(), record, sizeof record, read));
+}
+
+}  // namespace
