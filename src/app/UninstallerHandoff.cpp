@@ -71,13 +71,20 @@ bool DeleteAfterExit(const std::u16string& path) {
     std::vector<wchar_t> command(text.begin(), text.end());
     command.push_back(L'\0');
 
+    // No console and no standard handles of whoever started this process:
+    // the interpreter's "File Not Found" (the launcher may have deleted the
+    // file first) must not land in the output of a deployment tool's
+    // command that reads our exit code.
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
     startup.wShowWindow = SW_HIDE;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = nullptr;
+    startup.hStdError = nullptr;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                        nullptr, &startup, &info)) {
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED | CREATE_NO_WINDOW,
+                        nullptr, nullptr, &startup, &info)) {
         return false;
     }
     UniqueHandle process(info.hProcess);
