@@ -51,8 +51,9 @@ code=$(zs_run_code "$uninstaller" /S)
 zs_query_entry >/dev/null && zs_fail "the uninstall entry is still there"
 no_leftovers "uninstall"
 # The default log carries the product's name; the copy wrote it.
-# Names sort by their start time: the newest is the uninstall's.
-log=$(zs_temp_leftovers 'Hello Zerpane_*.log' | tail -n 1)
+# Names sort by their start time (the listing comes in directory order):
+# the newest is the uninstall's.
+log=$(zs_temp_leftovers 'Hello Zerpane_*.log' | sort | tail -n 1)
 [ -n "$log" ] || zs_fail "no log 'Hello Zerpane_*.log' in %TEMP%"
 grep -aq 'Exit code: 0 (success)' "$log" || zs_fail "the log lacks the exit code: $(cat "$log")"
 grep -aq 'The uninstaller passes on exit code 0' "$log" || zs_fail "the launcher's line is missing: $(cat "$log")"
