@@ -4,6 +4,7 @@
 
 set(ZS_WINE_TIMEOUT 300 CACHE STRING "Time limit in seconds of each Windows test")
 set(ZS_FUZZ_SECONDS 15 CACHE STRING "How long each fuzz target runs as a test")
+option(ZS_VM32 "On a host that runs no 32-bit code, run the 32-bit Windows tests in the test virtual machine" OFF)
 
 # Shared test helpers.
 file(GLOB ZS_TSUP_ALL CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
@@ -25,8 +26,13 @@ endif()
 # Prefix kinds the Windows tests run in. The 32-bit product's tests run in
 # both prefixes; on a host that cannot run Wine's 32-bit loader they cannot
 # run at all, and the 64-bit test build (toolchain-mingw64) runs them in the
-# 64-bit prefix instead.
+# 64-bit prefix instead. With ZS_VM32 the 32-bit tests run there all the
+# same, each through tests/wine/on-i386, which starts them in a virtual
+# machine (tests/vm/run-in-vm) with an emulated CPU, so their time limits
+# grow by ZS_TIMEOUT_SCALE.
 set(ZS_PREFIXES "")
+set(ZS_ON_I386 "")
+set(ZS_TIMEOUT_SCALE 1)
 if(ZS_WINDOWS)
   execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/host-runs-i386
                   RESULT_VARIABLE zs_i386_rc)
@@ -34,10 +40,19 @@ if(ZS_WINDOWS)
     set(ZS_PREFIXES win64)
   elseif(zs_i386_rc EQUAL 0)
     set(ZS_PREFIXES win64 win32)
+  elseif(ZS_VM32)
+    set(ZS_PREFIXES win64 win32)
+    set(ZS_ON_I386 ${CMAKE_SOURCE_DIR}/tests/wine/on-i386)
+    set(ZS_TIMEOUT_SCALE 6)
+    message(STATUS "This host runs no 32-bit code: the 32-bit tests run in the test virtual machine")
   else()
     message(STATUS "This host runs no 32-bit code: the 32-bit tests are built, not run")
   endif()
 endif()
+math(EXPR zs_wine_timeout "${ZS_WINE_TIMEOUT} * ${ZS_TIMEOUT_SCALE}")
+math(EXPR zs_long_timeout "900 * ${ZS_TIMEOUT_SCALE}")
+math(EXPR zs_dist_timeout "1800 * ${ZS_TIMEOUT_SCALE}")
+math(EXPR zs_call_timeout "120 * ${ZS_TIMEOUT_SCALE}")
 
 file(GLOB ZS_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${ZS_TEST_DIRS})
@@ -72,9 +87,10 @@ foreach(dir ${ZS_TEST_DIRS})
     endif()
     foreach(prefix ${ZS_PREFIXES})
       add_test(NAME ${prefix}.${name}
-               COMMAND ${ZS_WINE_RUN} --root ${ZS_WINE_ROOT} ${prefix} ${display} $<TARGET_FILE:${exe}>)
+               COMMAND ${ZS_ON_I386} ${ZS_WINE_RUN} --root ${ZS_WINE_ROOT} ${prefix} ${display}
+                       $<TARGET_FILE:${exe}>)
       set_tests_properties(${prefix}.${name} PROPERTIES
-        TIMEOUT ${ZS_WINE_TIMEOUT} ENVIRONMENT "ZS_PREFIX_KIND=${prefix}")
+        TIMEOUT ${zs_wine_timeout} ENVIRONMENT "ZS_PREFIX_KIND=${prefix}")
       if(display)
         set_tests_properties(${prefix}.${name} PROPERTIES RESOURCE_LOCK display-${prefix})
       endif()
@@ -93,9 +109,10 @@ if(ZS_WINDOWS)
     get_filename_component(name ${script} NAME_WE)
     foreach(prefix ${ZS_PREFIXES})
       add_test(NAME ${prefix}.e2e.${name}
-               COMMAND bash ${script} ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${prefix})
+               COMMAND ${ZS_ON_I386} bash ${script} ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${prefix})
       set_tests_properties(${prefix}.e2e.${name} PROPERTIES
-        TIMEOUT ${ZS_WINE_TIMEOUT} ENVIRONMENT "ZS_WINE_RUN=${ZS_WINE_RUN};ZS_WINE_ROOT=${ZS_WINE_ROOT}")
+        TIMEOUT ${zs_wine_timeout} ENVIRONMENT
+        "ZS_WINE_RUN=${ZS_WINE_RUN};ZS_WINE_ROOT=${ZS_WINE_ROOT};ZS_WINE_TIMEOUT_EACH=${zs_call_timeout}")
     endforeach()
   endforeach()
 endif()
@@ -169,10 +186,10 @@ if(ZS_WINDOWS AND TARGET sysutil_tests)
   # (without one they skip).
   foreach(prefix ${ZS_PREFIXES})
     add_test(NAME ${prefix}.sysutil.windows
-             COMMAND ${ZS_WINE_RUN} --root ${ZS_WINE_ROOT} ${prefix} --xvfb
+             COMMAND ${ZS_ON_I386} ${ZS_WINE_RUN} --root ${ZS_WINE_ROOT} ${prefix} --xvfb
                      $<TARGET_FILE:sysutil_tests> --gtest_filter=ProcessUtilsTest.Windowed*)
     set_tests_properties(${prefix}.sysutil.windows PROPERTIES
-      TIMEOUT ${ZS_WINE_TIMEOUT} ENVIRONMENT "ZS_PREFIX_KIND=${prefix}"
+      TIMEOUT ${zs_wine_timeout} ENVIRONMENT "ZS_PREFIX_KIND=${prefix}"
       RESOURCE_LOCK display-${prefix})
     # These tests restart the prefix (wineboot -r), which carries out every
     # pending file operation in it: nothing else may run there meanwhile.
@@ -223,16 +240,16 @@ endif()
 # packer, so it gets more time.
 foreach(prefix ${ZS_PREFIXES})
   if(TEST ${prefix}.e2e.zpack_build_e2e)
-    set_tests_properties(${prefix}.e2e.zpack_build_e2e PROPERTIES TIMEOUT 900)
+    set_tests_properties(${prefix}.e2e.zpack_build_e2e PROPERTIES TIMEOUT ${zs_long_timeout})
   endif()
   # The release tarball builds the shipped packer and the 32-bit stub first.
   if(TEST ${prefix}.e2e.zpack_dist_e2e)
-    set_tests_properties(${prefix}.e2e.zpack_dist_e2e PROPERTIES TIMEOUT 1800 RUN_SERIAL TRUE)
+    set_tests_properties(${prefix}.e2e.zpack_dist_e2e PROPERTIES TIMEOUT ${zs_dist_timeout} RUN_SERIAL TRUE)
   endif()
   # So may the tests that install the example product.
   foreach(name silent_install_e2e wizard_install_e2e wizard_language_e2e)
     if(TEST ${prefix}.e2e.${name})
-      set_tests_properties(${prefix}.e2e.${name} PROPERTIES TIMEOUT 900)
+      set_tests_properties(${prefix}.e2e.${name} PROPERTIES TIMEOUT ${zs_long_timeout})
     endif()
   endforeach()
 endforeach()

@@ -21,6 +21,15 @@ bool HasExeExtension(const std::u16string& path) {
     return _wcsicmp(Wide(path.c_str() + dot), L".exe") == 0;
 }
 
+// How long a registration may take. The actions after it (and the program
+// the finish list starts) may depend on the server being registered, or on
+// its file being free again, so the wait ends only with the registration;
+// the limit keeps a server that never ends (an executable that ignores
+// /regserver and opens its window) from holding the run up for good. A
+// few seconds are not enough on a loaded or slow machine, where starting a
+// process alone can take that long.
+constexpr DWORD kRegistrationWaitMs = 60000;
+
 std::u16string WindowsDirectory() {
     wchar_t directory[MAX_PATH] = {};
     const UINT length = GetWindowsDirectoryW(directory, MAX_PATH);
@@ -72,6 +81,6 @@ ResultCode RegisterServer(const char16_t* path, bool native64, bool reg) {
     UniqueHandle processHandle(process.hProcess);
     UniqueHandle threadHandle(process.hThread);
     // A started registration counts as done; its exit code is not examined.
-    WaitForSingleObject(processHandle.Get(), 5000);
+    WaitForSingleObject(processHandle.Get(), kRegistrationWaitMs);
     return RESULT_OK;
 }

@@ -26,6 +26,11 @@
 
 namespace {
 
+// How long the driver waits for the wizard to get somewhere. Generous: on a
+// loaded machine or an emulated CPU everything takes many times longer, and
+// a wait ends as soon as what it waits for has happened.
+const DWORD kWait = 120000;
+
 const char kProductCode[] = "{7D1E3C55-0B5A-4E0C-9A51-3F7C2B8E6A10}";
 const char16_t kUninstallKey[] =
     u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7D1E3C55-0B5A-4E0C-9A51-3F7C2B8E6A10}";
@@ -160,7 +165,7 @@ protected:
         std::thread driverThread([&] {
             drive(driver, seen);
             // Give the wizard time to end by itself, then stop it.
-            if (!driver.WaitUntil([&] { return done.load(); }, 30000)) {
+            if (!driver.WaitUntil([&] { return done.load(); }, kWait)) {
                 seen.failures.push_back("the wizard did not end");
                 driver.Abort();
             }
@@ -183,7 +188,7 @@ TEST_F(SetupDialogTest, InstallRunsToTheResultPageAndFinishEndsIt) {
     options.installList = "<DelFile Src=\"C:\\WizardTestNothing\\none.txt\"/>";
     Seen seen;
     SetupOutcome outcome = RunWizard(controller, options, [](WizardDriver& d, Seen& s) {
-        HWND w = d.WaitForWizard(20000);
+        HWND w = d.WaitForWizard(kWait);
         s.Check(w != nullptr, "no wizard");
         if (!w) return;
         s.Check(d.Text(w) == L"Install title", "caption " + Narrow(d.Text(w)));
@@ -198,7 +203,7 @@ TEST_F(SetupDialogTest, InstallRunsToTheResultPageAndFinishEndsIt) {
         s.Check(!d.ItemVisible(w, IDC_PROGRESS_BAR), "bar hidden before the run");
 
         d.Click(w, IDC_INSTALL_BUTTON);
-        bool finished = d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, 20000);
+        bool finished = d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, kWait);
         s.Check(finished, "no Finish button");
         s.Check(d.ItemText(w, IDC_MESSAGE_TEXT) == L"Install ok",
                 "result " + Narrow(d.ItemText(w, IDC_MESSAGE_TEXT)));
@@ -227,11 +232,11 @@ TEST_F(SetupDialogTest, FailingActionShowsTheFailedText) {
     options.installList = "<NoSuchAction/><DelFile Src=\"C:\\WizardTestNothing\\none.txt\"/>";
     Seen seen;
     SetupOutcome outcome = RunWizard(controller, options, [](WizardDriver& d, Seen& s) {
-        HWND w = d.WaitForWizard(20000);
+        HWND w = d.WaitForWizard(kWait);
         s.Check(w != nullptr, "no wizard");
         if (!w) return;
         d.Click(w, IDC_INSTALL_BUTTON);
-        s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, 20000), "no Finish");
+        s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, kWait), "no Finish");
         s.Check(d.ItemText(w, IDC_MESSAGE_TEXT) == L"Install failed",
                 "result " + Narrow(d.ItemText(w, IDC_MESSAGE_TEXT)));
         d.Click(w, IDC_FINISH_BUTTON);
@@ -264,11 +269,11 @@ TEST_F(SetupDialogTest, FinishListRunsOnlyAfterSuccessByFinishOrClosing) {
         Seen seen;
         const bool closeBox = c.closeBox;
         SetupOutcome outcome = RunWizard(controller, options, [closeBox](WizardDriver& d, Seen& s) {
-            HWND w = d.WaitForWizard(20000);
+            HWND w = d.WaitForWizard(kWait);
             s.Check(w != nullptr, "no wizard");
             if (!w) return;
             d.Click(w, IDC_INSTALL_BUTTON);
-            s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, 20000), "no Finish");
+            s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, kWait), "no Finish");
             if (closeBox) {
                 PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
             } else {
@@ -290,7 +295,7 @@ TEST_F(SetupDialogTest, UninstallLook) {
     controller.SetRunMode(RUN_MODE_UNINSTALL);
     Seen seen;
     SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
-        HWND w = d.WaitForWizard(20000);
+        HWND w = d.WaitForWizard(kWait);
         s.Check(w != nullptr, "no wizard");
         if (!w) return;
         s.Check(d.Text(w) == L"Uninstall title", "caption " + Narrow(d.Text(w)));
@@ -298,8 +303,9 @@ TEST_F(SetupDialogTest, UninstallLook) {
         s.Check(!d.ItemVisible(w, IDC_INSTALL_BUTTON) && d.ItemVisible(w, IDC_UNINSTALL_BUTTON),
                 "uninstall look");
         d.Click(w, IDC_UNINSTALL_BUTTON);
-        s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, 20000), "no Finish");
-        s.Check(d.ItemText(w, IDC_MESSAGE_TEXT) == L"Uninstall ok", "result");
+        s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, kWait), "no Finish");
+        s.Check(d.ItemText(w, IDC_MESSAGE_TEXT) == L"Uninstall ok",
+                "result " + Narrow(d.ItemText(w, IDC_MESSAGE_TEXT)));
         s.Check(!d.ItemVisible(w, IDC_UNINSTALL_BUTTON), "start hidden");
         d.Click(w, IDC_FINISH_BUTTON);
     }, seen);
@@ -312,7 +318,7 @@ TEST_F(SetupDialogTest, CancelBeforeTheRunEndsTheWizard) {
     controller.SetRunMode(RUN_MODE_INSTALL);
     Seen seen;
     SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
-        HWND w = d.WaitForWizard(20000);
+        HWND w = d.WaitForWizard(kWait);
         s.Check(w != nullptr, "no wizard");
         if (w) d.Click(w, IDC_CANCEL_BUTTON);
     }, seen);
@@ -327,7 +333,7 @@ TEST_F(SetupDialogTest, CloseBoxWhileIdleCancels) {
     controller.SetRunMode(RUN_MODE_INSTALL);
     Seen seen;
     SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
-        HWND w = d.WaitForWizard(20000);
+        HWND w = d.WaitForWizard(kWait);
         s.Check(w != nullptr, "no wizard");
         if (w) PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
     }, seen);
@@ -340,18 +346,18 @@ TEST_F(SetupDialogTest, EscapeDoesNothingAndEnterClicksTheFocusedButton) {
     controller.SetRunMode(RUN_MODE_INSTALL);
     Seen seen;
     SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
-        HWND w = d.WaitForWizard(20000);
+        HWND w = d.WaitForWizard(kWait);
         s.Check(w != nullptr, "no wizard");
         if (!w) return;
         // The dialog manager gives the start button the focus once the
         // wizard has initialised.
         HWND start = GetDlgItem(w, IDC_INSTALL_BUTTON);
-        s.Check(d.WaitUntil([&] { return d.Focus() == start; }, 10000), "the start button has the focus");
+        s.Check(d.WaitUntil([&] { return d.Focus() == start; }, kWait), "the start button has the focus");
         // Escape first: were it passed on, the wizard would end as cancelled
         // before the Enter behind it could start the run.
         d.PressKey(VK_ESCAPE);
         d.PressKey(VK_RETURN);
-        s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, 20000),
+        s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, kWait),
                 "Enter did not start the run");
         d.Click(w, IDC_FINISH_BUTTON);
     }, seen);
@@ -378,11 +384,11 @@ TEST_F(SetupDialogTest, StopDuringARunEndsTheWizardAfterTheCurrentAction) {
         options.installList = LongList();
         Seen seen;
         SetupOutcome outcome = RunWizard(controller, options, [closeBox](WizardDriver& d, Seen& s) {
-            HWND w = d.WaitForWizard(20000);
+            HWND w = d.WaitForWizard(kWait);
             s.Check(w != nullptr, "no wizard");
             if (!w) return;
             d.Click(w, IDC_INSTALL_BUTTON);
-            s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_PROGRESS_BAR); }, 20000), "no run");
+            s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_PROGRESS_BAR); }, kWait), "no run");
             if (closeBox)
                 PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
             else
@@ -422,7 +428,7 @@ TEST_F(SetupDialogTest, SecondInstanceGetsTheInstanceBox) {
     controller.SetRunMode(RUN_MODE_INSTALL);
     Seen seen;
     SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
-        HWND box = d.WaitForMessageBox(20000);
+        HWND box = d.WaitForMessageBox(kWait);
         s.Check(box != nullptr, "no instance box");
         if (!box) return;
         s.Check(d.Text(box) == L"Install title", "caption " + Narrow(d.Text(box)));
@@ -462,7 +468,7 @@ TEST_F(SetupDialogTest, NewerInstalledVersionAsksAndNoCancels) {
     controller.SetRunMode(RUN_MODE_INSTALL);
     Seen seen;
     SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
-        HWND box = d.WaitForMessageBox(20000);
+        HWND box = d.WaitForMessageBox(kWait);
         s.Check(box != nullptr, "no version box");
         if (!box) return;
         s.Check(d.ItemText(box, 0xFFFF) == L"Newer installed", "text");
@@ -480,13 +486,13 @@ TEST_F(SetupDialogTest, NewerInstalledVersionYesGoesOnToTheWelcomePage) {
     controller.SetRunMode(RUN_MODE_INSTALL);
     Seen seen;
     RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
-        HWND box = d.WaitForMessageBox(20000);
+        HWND box = d.WaitForMessageBox(kWait);
         s.Check(box != nullptr, "no version box");
         if (!box) return;
         d.Answer(box, IDYES);
-        HWND w = d.WaitForWizard(20000);
+        HWND w = d.WaitForWizard(kWait);
         s.Check(w != nullptr &&
-                    d.WaitUntil([&] { return d.ItemText(w, IDC_MESSAGE_TEXT) == L"Welcome install"; }, 20000),
+                    d.WaitUntil([&] { return d.ItemText(w, IDC_MESSAGE_TEXT) == L"Welcome install"; }, kWait),
                 "no welcome page");
         if (w) d.Click(w, IDC_CANCEL_BUTTON);
     }, seen);
@@ -499,7 +505,7 @@ TEST_F(SetupDialogTest, SameInstalledVersionAsksNothing) {
     controller.SetRunMode(RUN_MODE_INSTALL);
     Seen seen;
     RunWizard(controller, ScriptOptions(), [](WizardDriver& d, Seen& s) {
-        HWND w = d.WaitForWizard(20000);
+        HWND w = d.WaitForWizard(kWait);
         s.Check(w != nullptr, "no wizard");
         if (!w) return;
         s.Check(d.ItemText(w, IDC_MESSAGE_TEXT) == L"Welcome install", "welcome page at once");
@@ -528,7 +534,7 @@ TEST_F(SetupDialogTest, SilentRunsUnseenAndEndsByItself) {
                 return !IsWindow(w) || (GetWindowRect(w, &rect) && rect.right == rect.left &&
                                         rect.bottom == rect.top && (exStyle & WS_EX_TOOLWINDOW) &&
                                         !(exStyle & WS_EX_APPWINDOW));
-            }, 10000);
+            }, kWait);
             s.Check(unseen, "the window has a size or a taskbar button");
         }, seen);
         Report(seen);
@@ -577,7 +583,7 @@ TEST_F(SetupDialogTest, ProgressCallbackWithoutTheWizardSaysSo) {
     WizardDriver driver(GetCurrentThreadId());
     std::wstring caption, text;
     std::thread answer([&] {
-        HWND box = driver.WaitForMessageBox(20000);
+        HWND box = driver.WaitForMessageBox(kWait);
         if (!box) return;
         caption = WizardDriver::Text(box);
         text = WizardDriver::ItemText(box, 0xFFFF);

@@ -45,7 +45,7 @@ std::wstring WizardDriver::Text(HWND window) {
     DWORD_PTR copied = 0;
     // Not SMTO_ABORTIFHUNG: a UI thread that has not asked for a message for
     // five seconds counts as hung, and a busy first dialog would read as empty.
-    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, 15000,
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, 60000,
                         &copied);
     buffer[1023] = 0;
     return buffer;

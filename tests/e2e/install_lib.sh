@@ -53,7 +53,8 @@ zs_e2e_init() {  # src build kind name
   [ $rc -eq 0 ] || zs_fail "the $ZS_KIND prefix could not be made"
   rm -rf "$ZS_ROOT"
   mkdir -p "$ZS_ROOT"
-  cp -a "$ZS_WINE_ROOT/$ZS_KIND" "$ZS_ROOT/$ZS_KIND"
+  "$ZS_SRC/tests/wine/copy-prefix" "$ZS_WINE_ROOT/$ZS_KIND" "$ZS_ROOT/$ZS_KIND" \
+    || zs_fail "the $ZS_KIND prefix could not be copied"
 
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d" WINEPREFIX="$ZS_ROOT/$ZS_KIND" WINEARCH=$ZS_KIND
   ZS_WINE=(wine)

@@ -57,4 +57,17 @@ TEST(RegisterServer, RunsTheServerAndIgnoresItsExitCode) {
     EXPECT_EQ(ERR_INVALID_PARAMETER, RegisterServer(u"", false, true));
 }
 
+// A registration that takes longer than a few seconds (a large server, a
+// loaded or slow machine) has ended when RegisterServer returns.
+TEST(RegisterServer, WaitsForASlowRegistrationToEnd) {
+    TempDir temp;
+    const std::wstring server = W(temp.WidePath()) + L"slow.exe";
+    ASSERT_TRUE(CopyFileW(BuiltFile(L"zs_proc_helper.exe").c_str(), server.c_str(), FALSE));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"ZS_HELPER_REGISTER_DELAY", L"8000"));
+    const ResultCode rc = RegisterServer(U(server), false, true);
+    SetEnvironmentVariableW(L"ZS_HELPER_REGISTER_DELAY", nullptr);
+    EXPECT_EQ(0u, rc);
+    EXPECT_TRUE(Exists(server + L".regserver"));
+}
+
 }  // namespace

@@ -9,7 +9,8 @@
  *   sibling NAME OUT  copies the file NAME beside its own executable to OUT
  *                     (a program that needs the files of its directory)
  *   /regserver, /unregserver
- *                     creates "<own path>.regserver" (".unregserver")
+ *                     creates "<own path>.regserver" (".unregserver"), after
+ *                     the milliseconds in ZS_HELPER_REGISTER_DELAY if set
  */
 #include <windows.h>
 #include <stdlib.h>
@@ -60,6 +61,9 @@ int wmain(int argc, wchar_t** argv) {
         if (length == 0 || length >= MAX_PATH) return 3;
         lstrcatW(marker, L".");
         lstrcatW(marker, argv[1] + 1);
+        wchar_t delay[16];
+        DWORD delayLength = GetEnvironmentVariableW(L"ZS_HELPER_REGISTER_DELAY", delay, 16);
+        if (delayLength > 0 && delayLength < 16) Sleep((DWORD)_wtoi(delay));
         CreateMarker(marker);
         return 0;
     }
