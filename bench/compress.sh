@@ -71,35 +71,7 @@ cleanup() {
 }
 trap cleanup EXIT
 cc -O2 -o "$work/peakmem" "$top/bench/peakmem.c"
-
-script() {  # product name, code -> the setup script of a product that copies PackageFiles
-  # The wizard's texts are the example product's.
-  local texts
-  texts=$(sed -n '/<CustomString>/,/<\/CustomString>/p' "$top/examples/hello/PackageFiles/SetupScript.xml")
-  cat <<XML
-<?xml version="1.0" encoding="utf-8"?>
-<Config name="bench">
-  <SetupInfo>
-    <ProductCode>$2</ProductCode>
-    <ProductName>$1</ProductName>
-    <Publisher>Zerpane Bench</Publisher>
-    <Version>1.0.0.0</Version>
-    <InstallDir>C:\\ZBench\\Ours</InstallDir>
-  </SetupInfo>
-$texts
-  <ActionDescString>
-    <File><en_us>Copying \$[src]</en_us><zh_cn>Copying \$[src]</zh_cn></File>
-    <DelDir><en_us>Removing \$[src]</en_us><zh_cn>Removing \$[src]</zh_cn></DelDir>
-  </ActionDescString>
-  <Action name="Insall">
-    <File Src="\$(srcroot)PackageFiles\\*" Dest="\$(InstallDir)\\*"/>
-  </Action>
-  <Action name="Uninstall">
-    <DelDir Src="\$(InstallDir)" CheckIsEmpty="false"/>
-  </Action>
-</Config>
-XML
-}
+. "$top/bench/tree.sh"
 
 make_realistic() {  # dir
   local dir=$1
@@ -201,14 +173,13 @@ for product in tree realistic; do
   dir="$work/$product"
   rm -f "$work"/t.*
   if [ $product = tree ]; then
-    . "$top/bench/tree.sh"
     bench_make_tree "$dir" 2000
   else
     make_realistic "$dir"
   fi
   files=$(find "$dir/PackageFiles" -type f | wc -l)
   payload=$(find "$dir/PackageFiles" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
-  script "Compress Bench $product" "{0B9C7E41-52D3-4A6F-9E18-7C2D4B5A6E9$([ $product = tree ] && echo 1 || echo 2)}" \
+  bench_script "Compress Bench $product" "{0B9C7E41-52D3-4A6F-9E18-7C2D4B5A6E9$([ $product = tree ] && echo 1 || echo 2)}" \
     >"$dir/PackageFiles/SetupScript.xml"
 
   echo "building the installers ..."

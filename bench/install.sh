@@ -163,32 +163,7 @@ for count in "${counts[@]}"; do
   rm -rf "$source_dir"
   cp -r "$tree/PackageFiles" "$source_dir"
 
-  # The wizard's texts, which the packer's check asks for, are the example
-  # product's.
-  texts=$(sed -n '/<CustomString>/,/<\/CustomString>/p' "$top/examples/hello/PackageFiles/SetupScript.xml")
-  cat >"$tree/PackageFiles/SetupScript.xml" <<XML
-<?xml version="1.0" encoding="utf-8"?>
-<Config name="bench">
-  <SetupInfo>
-    <ProductCode>{0B9C7E41-52D3-4A6F-9E18-7C2D4B5A6E90}</ProductCode>
-    <ProductName>Install Bench</ProductName>
-    <Publisher>Zerpane Bench</Publisher>
-    <Version>1.0.0.0</Version>
-    <InstallDir>C:\\ZBench\\Ours</InstallDir>
-  </SetupInfo>
-$texts
-  <ActionDescString>
-    <File><en_us>Copying \$[src]</en_us><zh_cn>Copying \$[src]</zh_cn></File>
-    <DelDir><en_us>Removing \$[src]</en_us><zh_cn>Removing \$[src]</zh_cn></DelDir>
-  </ActionDescString>
-  <Action name="Insall">
-    <File Src="\$(srcroot)PackageFiles\\*" Dest="\$(InstallDir)\\*"/>
-  </Action>
-  <Action name="Uninstall">
-    <DelDir Src="\$(InstallDir)" CheckIsEmpty="false"/>
-  </Action>
-</Config>
-XML
+  bench_script "Install Bench" "{0B9C7E41-52D3-4A6F-9E18-7C2D4B5A6E90}" >"$tree/PackageFiles/SetupScript.xml"
   "$zpack" build "$tree" -o "$work/ours.exe" --stub "$run_stub" >/dev/null
   if [ $runs32 -eq 1 ]; then
     cat >"$work/bench.nsi" <<NSI

@@ -22,3 +22,33 @@ bench_make_tree() {
       close($out) or die "$dir: $!";
     }' "$tree" "$files"
 }
+
+bench_script() {  # product name, product code -> the setup script of a product that copies PackageFiles
+  # and removes its directory again
+  # The wizard's texts are the example product's.
+  local texts
+  texts=$(sed -n '/<CustomString>/,/<\/CustomString>/p' "$top/examples/hello/PackageFiles/SetupScript.xml")
+  cat <<XML
+<?xml version="1.0" encoding="utf-8"?>
+<Config name="bench">
+  <SetupInfo>
+    <ProductCode>$2</ProductCode>
+    <ProductName>$1</ProductName>
+    <Publisher>Zerpane Bench</Publisher>
+    <Version>1.0.0.0</Version>
+    <InstallDir>C:\\ZBench\\Ours</InstallDir>
+  </SetupInfo>
+$texts
+  <ActionDescString>
+    <File><en_us>Copying \$[src]</en_us><zh_cn>Copying \$[src]</zh_cn></File>
+    <DelDir><en_us>Removing \$[src]</en_us><zh_cn>Removing \$[src]</zh_cn></DelDir>
+  </ActionDescString>
+  <Action name="Insall">
+    <File Src="\$(srcroot)PackageFiles\\*" Dest="\$(InstallDir)\\*"/>
+  </Action>
+  <Action name="Uninstall">
+    <DelDir Src="\$(InstallDir)" CheckIsEmpty="false"/>
+  </Action>
+</Config>
+XML
+}
