@@ -2,6 +2,14 @@
 
 #include <cstring>
 
+#include "package/PackageDigest.h"
+
+bool ComputeRecordDigest(const PackageInfo& info, const uint8_t* stored, size_t storedSize,
+                         uint8_t (&digest)[SHA256_DIGEST_SIZE]) {
+    if (info.version == 1) return ComputeSha256(stored, storedSize, digest);
+    return ComputePackageDigest(stored, storedSize, digest);
+}
+
 PackageCheck CheckPackage(const uint8_t* stored, size_t storedSize, const uint8_t* record, size_t recordSize,
                           PackageInfo& info) {
     info = PackageInfo();
@@ -13,7 +21,7 @@ PackageCheck CheckPackage(const uint8_t* stored, size_t storedSize, const uint8_
     if (DecodePackageInfo(record, recordSize, info) != PackageInfoFault::None) return PackageCheck::RecordDamaged;
     if (info.storedSize != storedSize) return PackageCheck::SizeMismatch;
     uint8_t digest[SHA256_DIGEST_SIZE];
-    if (!ComputeSha256(stored, storedSize, digest)) return PackageCheck::HashFailed;
+    if (!ComputeRecordDigest(info, stored, storedSize, digest)) return PackageCheck::HashFailed;
     return std::memcmp(digest, info.digest, sizeof digest) == 0 ? PackageCheck::Sound
                                                                 : PackageCheck::DigestMismatch;
 }

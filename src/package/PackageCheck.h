@@ -22,5 +22,10 @@ enum class PackageCheck {
 PackageCheck CheckPackage(const uint8_t* stored, size_t storedSize, const uint8_t* record, size_t recordSize,
                           PackageInfo& info);
 
+// The digest of the stored bytes as the record's version defines it: the
+// whole check's cost. False when the system could not compute it.
+bool ComputeRecordDigest(const PackageInfo& info, const uint8_t* stored, size_t storedSize,
+                         uint8_t (&digest)[SHA256_DIGEST_SIZE]);
+
 // The outcome in a few words, for the log.
 const char* PackageCheckText(PackageCheck check);

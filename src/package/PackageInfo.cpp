@@ -50,7 +50,7 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
 void EncodePackageInfo(const PackageInfo& info, uint8_t (&out)[PACKAGE_INFO_SIZE]) {
     std::memset(out, 0, sizeof out);
     std::memcpy(out, kMagic, sizeof kMagic);
-    Put16(out + 4, PACKAGE_INFO_VERSION);
+    Put16(out + 4, info.version);
     Put16(out + 6, static_cast<uint16_t>(PACKAGE_INFO_SIZE));
     Put32(out + 8, info.codePage);
     Put32(out + 12, static_cast<uint32_t>(info.storage));
@@ -71,6 +71,7 @@ PackageInfoFault DecodePackageInfo(const uint8_t* data, size_t size, PackageInfo
     if (Get32(data + kCheckedBytes) != Crc32(data, kCheckedBytes)) return PackageInfoFault::Check;
 
     PackageInfo read;
+    read.version = Get16(data + 4);
     read.codePage = Get32(data + 8);
     const uint32_t method = Get32(data + 12);
     read.frameSize = Get32(data + 16);

@@ -5,11 +5,11 @@
 // Installers from packers that wrote no record carry only the package,
 // stored as it is, and are read as before.
 //
-// Layout, version 1: PACKAGE_INFO_SIZE bytes, integers little-endian.
+// Layout, version 2: PACKAGE_INFO_SIZE bytes, integers little-endian.
 //
 //   offset  size  field
 //        0     4  magic "ZPKI"
-//        4     2  version (1)
+//        4     2  version (2)
 //        6     2  size of the record in bytes (80)
 //        8     4  code page of the names in the package (1252, 936, 950)
 //       12     4  storage method: 0 stored as it is, 1 zstd frames
@@ -17,10 +17,14 @@
 //       20     4  flags, 0 (reserved)
 //       24     8  size of the package
 //       32     8  size of the stored bytes (the package resource's size)
-//       40    32  SHA-256 of the stored bytes
+//       40    32  digest of the stored bytes: the SHA-256 of the SHA-256
+//                 digests of their 4 MiB pieces (PackageDigest.h)
 //       72     4  dictionary: bytes of the package's start that later
 //                 frames refer to (0: none; see PackageFrames.h)
 //       76     4  CRC-32 (IEEE, as zlib's) of bytes 0-75
+//
+// Version 1, from the first packers with a record, is the same but for the
+// digest: the SHA-256 of the stored bytes as one stream. It is still read.
 //
 // A record of a later version, or one whose check value does not match,
 // is refused: an installer cannot check a package it cannot describe.
@@ -34,7 +38,7 @@
 constexpr uint16_t PACKAGE_INFO_RESOURCE_NAME = 172;
 
 constexpr size_t PACKAGE_INFO_SIZE = 80;
-constexpr uint16_t PACKAGE_INFO_VERSION = 1;
+constexpr uint16_t PACKAGE_INFO_VERSION = 2;
 
 enum class PackageStorage : uint32_t {
     Stored = 0,      // the package's bytes as they are
@@ -42,6 +46,7 @@ enum class PackageStorage : uint32_t {
 };
 
 struct PackageInfo {
+    uint16_t version = PACKAGE_INFO_VERSION;  // what the digest is (see above)
     uint32_t codePage = 1252;
     PackageStorage storage = PackageStorage::Stored;
     uint32_t frameSize = 0;

@@ -1,5 +1,7 @@
-// SHA-256 on Windows: CNG's, from bcrypt.dll in the system directory (the
-// executable imports no DLL that the system might take from elsewhere).
+// SHA-256 on Windows: the processor's SHA instructions where it has them,
+// else CNG's, from bcrypt.dll in the system directory (the executable
+// imports no DLL that the system might take from elsewhere). Wine's CNG
+// hashes in plain code, at a fraction of the instructions' speed.
 #include "package/Sha256.h"
 
 #include <windows.h>
@@ -7,6 +9,7 @@
 
 #include <new>
 
+#include "package/Sha256Ni.h"
 #include "platform/SystemLibrary.h"
 
 namespace {
@@ -36,13 +39,21 @@ bool Succeeded(NTSTATUS status) { return status >= 0; }
 }  // namespace
 
 struct Sha256::State {
+    bool onProcessor = false;
+    Sha256Ni processor;
     CngFunctions cng;
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     BCRYPT_HASH_HANDLE hash = nullptr;
 };
 
-Sha256::Sha256() : state_(new (std::nothrow) State), ok_(false) {
-    if (!state_ || !LoadCng(state_->cng)) return;
+Sha256::Sha256(Sha256Source source) : state_(new (std::nothrow) State), ok_(false) {
+    if (!state_) return;
+    if (source == Sha256Source::Fastest && Sha256Ni::Available()) {
+        state_->onProcessor = true;
+        ok_ = true;
+        return;
+    }
+    if (!LoadCng(state_->cng)) return;
     if (!Succeeded(state_->cng.open(&state_->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
         state_->algorithm = nullptr;
         return;
@@ -64,6 +75,10 @@ Sha256::~Sha256() {
 
 bool Sha256::Update(const void* data, size_t size) {
     if (!ok_) return false;
+    if (state_->onProcessor) {
+        state_->processor.Update(data, size);
+        return true;
+    }
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     // In pieces a ULONG holds.
     constexpr size_t kPiece = 1u << 30;
@@ -82,10 +97,14 @@ bool Sha256::Update(const void* data, size_t size) {
 bool Sha256::Finish(uint8_t (&digest)[SHA256_DIGEST_SIZE]) {
     if (!ok_) return false;
     ok_ = false;
+    if (state_->onProcessor) {
+        state_->processor.Finish(digest);
+        return true;
+    }
     return Succeeded(state_->cng.finish(state_->hash, digest, SHA256_DIGEST_SIZE, 0));
 }
 
-bool ComputeSha256(const void* data, size_t size, uint8_t (&digest)[SHA256_DIGEST_SIZE]) {
-    Sha256 hash;
+bool ComputeSha256(const void* data, size_t size, uint8_t (&digest)[SHA256_DIGEST_SIZE], Sha256Source source) {
+    Sha256 hash(source);
     return hash.Update(data, size) && hash.Finish(digest);
 }

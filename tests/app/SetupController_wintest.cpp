@@ -10,6 +10,7 @@
 
 #include "ControllerTest.h"
 #include "app/UninstallerCopy.h"
+#include "package/PackageDigest.h"
 #include "package/PackageInfo.h"
 #include "sysutil/Handles.h"
 #include "sysutil/RegistryOps.h"
@@ -154,7 +155,7 @@ TEST_F(ControllerTest, ChecksThePackageAgainstItsRecord) {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(package.data());
     PackageInfo info;
     info.packageSize = info.storedSize = package.size();
-    ASSERT_TRUE(ComputeSha256(bytes, package.size(), info.digest));
+    ASSERT_TRUE(ComputePackageDigest(bytes, package.size(), info.digest));
     uint8_t record[PACKAGE_INFO_SIZE];
     EncodePackageInfo(info, record);
 

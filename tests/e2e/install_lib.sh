@@ -143,9 +143,15 @@ import hashlib, sys, zlib
 path, record, stored, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 with open(path, 'r+b') as f:
     f.seek(stored)
-    digest = hashlib.sha256(f.read(size)).digest()
+    data = f.read(size)
     f.seek(record)
     r = bytearray(f.read(80))
+    if r[4] == 1:  # the first records: the SHA-256 of the bytes as one stream
+        digest = hashlib.sha256(data).digest()
+    else:  # the SHA-256 of the SHA-256s of its 4 MiB pieces
+        piece = 4 << 20
+        digest = hashlib.sha256(b''.join(hashlib.sha256(data[i:i + piece]).digest()
+                                         for i in range(0, len(data), piece))).digest()
     r[40:72] = digest
     r[76:80] = (zlib.crc32(bytes(r[:76])) & 0xFFFFFFFF).to_bytes(4, 'little')
     f.seek(record)

@@ -1,14 +1,19 @@
-// The package information record, the CRC-32 that guards it and the
-// SHA-256 digest of the package (the system's: CNG under Wine, Nettle
-// natively), and the check the installer makes with them.
+// The package information record, the CRC-32 that guards it, the SHA-256
+// (the processor's instructions where it has them, else the system's: CNG
+// under Wine, Nettle natively), the package digest made of it, and the check
+// the installer makes with them.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "package/PackageCheck.h"
+#include "package/PackageDigest.h"
 #include "package/PackageInfo.h"
 #include "package/Sha256.h"
+#include "package/Sha256Ni.h"
 
 namespace {
 
@@ -28,7 +33,7 @@ TEST(PackageInfo, RoundTripsAndKeepsItsLayout) {
     const PackageInfo info = FramedInfo();
     uint8_t bytes[PACKAGE_INFO_SIZE];
     EncodePackageInfo(info, bytes);
-    EXPECT_EQ(0, std::memcmp(bytes, "ZPKI\x01\x00\x50\x00\xA8\x03\x00\x00\x01\x00\x00\x00\x00\x00\x40\x00", 20));
+    EXPECT_EQ(0, std::memcmp(bytes, "ZPKI\x02\x00\x50\x00\xA8\x03\x00\x00\x01\x00\x00\x00\x00\x00\x40\x00", 20));
     EXPECT_EQ(bytes[24], 0x89);  // package size, little-endian
     EXPECT_EQ(bytes[40], 1);     // the digest's first byte
 
@@ -109,7 +114,7 @@ TEST(PackageInfo, RefusesWhatItCannotDescribe) {
     EXPECT_EQ(PackageInfoFault::Size, DecodePackageInfo(bytes, PACKAGE_INFO_SIZE - 1, read));
     EXPECT_EQ(PackageInfoFault::Size, DecodePackageInfo(bytes, PACKAGE_INFO_SIZE + 1, read));
     EXPECT_EQ(PackageInfoFault::Size, DecodePackageInfo(nullptr, 0, read));
-    bytes[4] = 2;  // a later version, however long
+    bytes[4] = 3;  // a later version, however long
     EXPECT_EQ(PackageInfoFault::Version, DecodePackageInfo(bytes, PACKAGE_INFO_SIZE + 1, read));
     bytes[0] = 'X';
     EXPECT_EQ(PackageInfoFault::Magic, DecodePackageInfo(bytes, PACKAGE_INFO_SIZE, read));
@@ -143,11 +148,63 @@ TEST(PackageInfo, Crc32AndSha256KnownAnswers) {
     EXPECT_FALSE(hash.Finish(digest)) << "a finished hash takes nothing more";
 }
 
+// The processor's instructions and the system's implementation give the
+// same digests, for every length around a block's end and for bytes that
+// come in odd parts.
+TEST(PackageInfo, Sha256SourcesAgree) {
+    std::printf("SHA instructions: %s\n", Sha256Ni::Available() ? "used" : "not on this processor");
+    std::mt19937 random(7);
+    std::vector<uint8_t> bytes(70000);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    std::vector<size_t> lengths = {69999, 70000, 4096, 4097};
+    for (size_t n = 0; n <= 200; ++n) lengths.push_back(n);
+    for (size_t length : lengths) {
+        uint8_t fast[SHA256_DIGEST_SIZE], system[SHA256_DIGEST_SIZE], parts[SHA256_DIGEST_SIZE];
+        ASSERT_TRUE(ComputeSha256(bytes.data(), length, fast, Sha256Source::Fastest));
+        ASSERT_TRUE(ComputeSha256(bytes.data(), length, system, Sha256Source::System));
+        Sha256 hash;
+        for (size_t at = 0, part = 1; at < length; at += part, part = part * 3 % 97 + 1)
+            ASSERT_TRUE(hash.Update(bytes.data() + at, std::min(part, length - at)));
+        ASSERT_TRUE(hash.Finish(parts));
+        EXPECT_EQ(DigestHex(system), DigestHex(fast)) << length;
+        EXPECT_EQ(DigestHex(system), DigestHex(parts)) << length;
+    }
+}
+
+// The package digest is the SHA-256 of its pieces' SHA-256s, the same
+// whether the bytes come in parts (the packer) or whole (the installer,
+// on all processors), with pieces cut at every size that matters.
+TEST(PackageInfo, PackageDigestOfPieces) {
+    std::vector<uint8_t> bytes(2 * PACKAGE_DIGEST_PIECE + 3);
+    std::mt19937 random(11);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    for (size_t length : {size_t(0), size_t(1), PACKAGE_DIGEST_PIECE - 1, PACKAGE_DIGEST_PIECE,
+                          PACKAGE_DIGEST_PIECE + 1, bytes.size()}) {
+        std::vector<uint8_t> pieces;
+        for (size_t at = 0; at < length; at += PACKAGE_DIGEST_PIECE) {
+            uint8_t piece[SHA256_DIGEST_SIZE];
+            ASSERT_TRUE(ComputeSha256(bytes.data() + at, std::min(PACKAGE_DIGEST_PIECE, length - at), piece,
+                                      Sha256Source::System));
+            pieces.insert(pieces.end(), piece, piece + sizeof piece);
+        }
+        uint8_t expected[SHA256_DIGEST_SIZE], whole[SHA256_DIGEST_SIZE], streamed[SHA256_DIGEST_SIZE];
+        ASSERT_TRUE(ComputeSha256(pieces.data(), pieces.size(), expected, Sha256Source::System));
+        ASSERT_TRUE(ComputePackageDigest(bytes.data(), length, whole));
+        PackageDigest digest;
+        for (size_t at = 0, part = 1; at < length; at += part, part = part * 7 % 1000003 + 1)
+            ASSERT_TRUE(digest.Update(bytes.data() + at, std::min(part, length - at)));
+        ASSERT_TRUE(digest.Finish(streamed));
+        EXPECT_EQ(DigestHex(expected), DigestHex(whole)) << length;
+        EXPECT_EQ(DigestHex(expected), DigestHex(streamed)) << length;
+        EXPECT_FALSE(digest.Finish(streamed)) << "a finished digest takes nothing more";
+    }
+}
+
 TEST(PackageCheck, ComparesTheStoredBytesWithTheRecord) {
     std::string stored = "the package's stored bytes";
     PackageInfo info;
     info.packageSize = info.storedSize = stored.size();
-    ASSERT_TRUE(ComputeSha256(stored.data(), stored.size(), info.digest));
+    ASSERT_TRUE(ComputePackageDigest(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), info.digest));
     uint8_t record[PACKAGE_INFO_SIZE];
     EncodePackageInfo(info, record);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(stored.data());
@@ -168,6 +225,16 @@ TEST(PackageCheck, ComparesTheStoredBytesWithTheRecord) {
     }
     record[50] ^= 1;
     EXPECT_EQ(PackageCheck::RecordDamaged, CheckPackage(bytes, stored.size(), record, sizeof record, read));
+
+    // A record of the first version holds the SHA-256 of the bytes as one
+    // stream, and is checked as such.
+    info.version = 1;
+    EncodePackageInfo(info, record);
+    EXPECT_EQ(PackageCheck::DigestMismatch, CheckPackage(bytes, stored.size(), record, sizeof record, read));
+    ASSERT_TRUE(ComputeSha256(stored.data(), stored.size(), info.digest));
+    EncodePackageInfo(info, record);
+    EXPECT_EQ(PackageCheck::Sound, CheckPackage(bytes, stored.size(), record, sizeof record, read));
+    EXPECT_EQ(read.version, 1u);
 }
 
 }  // namespace

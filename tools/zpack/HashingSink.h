@@ -1,11 +1,11 @@
 #pragma once
-// Passes bytes on to another sink and keeps their count and SHA-256 digest:
-// the stored package as the installer will find it.
+// Passes bytes on to another sink and keeps their count and package digest
+// (PackageDigest.h): the stored package as the installer will find it.
 #include <cstddef>
 #include <cstdint>
 
 #include "package/PackageWriter.h"
-#include "package/Sha256.h"
+#include "package/PackageDigest.h"
 
 class HashingSink : public PackageSink {
 public:
@@ -20,6 +20,6 @@ public:
 
 private:
     PackageSink& out_;
-    Sha256 hash_;
+    PackageDigest hash_;
     uint64_t size_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ZpackOptions.h"
+#include "package/PackageCheck.h"
 #include "package/Sha256.h"
 #include "pe/InstallerPackage.h"
 #include "text/CodePage.h"
@@ -53,7 +54,7 @@ int OpenPackageListing(const char* file, uint32_t codePage, bool verify, MappedF
         return Fail("code page " + std::to_string(codePage) + " cannot be used for reading");
     if (verify && source.hasRecord) {
         uint8_t digest[SHA256_DIGEST_SIZE];
-        if (source.info.storedSize != source.size || !ComputeSha256(source.data, source.size, digest) ||
+        if (source.info.storedSize != source.size || !ComputeRecordDigest(source.info, source.data, source.size, digest) ||
             std::memcmp(digest, source.info.digest, sizeof digest) != 0)
             return Fail("the package inside '" + std::string(file) +
                         "' is damaged: its SHA-256 digest differs from its record's");

@@ -91,7 +91,7 @@ const char kBuildUsage[] =
     "usage: zpack build DIR -o SETUP.EXE [--stub STUB.EXE] [--icon FILE.ico] [--codepage CP] [--store] [--werror]\n"
     "  Checks DIR/PackageFiles/SetupScript.xml as `zpack check` does, packs DIR\n"
     "  and writes the installer: a copy of the stub that carries the package,\n"
-    "  compressed, and its record (code page, storage, sizes, SHA-256 digest),\n"
+    "  compressed, and its record (code page, storage, sizes, package digest),\n"
     "  with version information from the script (ProductName, Version,\n"
     "  Publisher) and, with --icon, the product's icon.\n"
     "  --stub STUB.EXE  the installer stub (default: $ZPACK_STUB, else\n"
@@ -263,7 +263,7 @@ int CmdBuild(int argc, char** argv) {
     info.dictionaryBytes = compress ? frames.DictionaryBytes() : 0;
     info.packageSize = compress ? frames.PackageSize() : stored.Size();
     info.storedSize = stored.Size();
-    if (!stored.Finish(info.digest)) return Fail("cannot compute the package's SHA-256 digest");
+    if (!stored.Finish(info.digest)) return Fail("cannot compute the package's digest");
     EncodePackageInfo(info, record);
     if (writer.RewriteMemoryLeaf(record) != RESULT_OK || writer.Finish() != RESULT_OK)
         return Fail(ProblemText(writer, stub, output, out.Error()));

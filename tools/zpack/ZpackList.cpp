@@ -14,6 +14,7 @@
 #include "PackageSource.h"
 #include "ZpackOptions.h"
 #include "package/PackageReader.h"
+#include "package/PackageCheck.h"
 #include "package/Sha256.h"
 #include "text/CodePage.h"
 
@@ -27,10 +28,10 @@ int PrintInfo(const char* file, const PackageSource& source) {
         return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the record");
     }
     uint8_t digest[SHA256_DIGEST_SIZE];
-    const bool computed = ComputeSha256(source.data, source.size, digest);
+    const bool computed = ComputeRecordDigest(info, source.data, source.size, digest);
     const bool matches = computed && info.storedSize == source.size &&
                          std::memcmp(digest, info.digest, sizeof digest) == 0;
-    std::printf("record\tversion %u\n", static_cast<unsigned>(PACKAGE_INFO_VERSION));
+    std::printf("record\tversion %u\n", static_cast<unsigned>(info.version));
     std::printf("code page\t%u\n", info.codePage);
     std::printf("storage\t%s\n", PackageStorageName(info.storage));
     if (info.storage == PackageStorage::ZstdFrames) {
@@ -45,7 +46,8 @@ int PrintInfo(const char* file, const PackageSource& source) {
     std::printf("stored size\t%llu (%.1f%%)\n", static_cast<unsigned long long>(info.storedSize),
                 info.packageSize ? 100.0 * static_cast<double>(info.storedSize) / static_cast<double>(info.packageSize)
                                  : 100.0);
-    std::printf("sha-256\t%s (%s)\n", DigestHex(info.digest).c_str(),
+    std::printf("%s\t%s (%s)\n", info.version == 1 ? "sha-256" : "sha-256 of 4 MiB pieces",
+                DigestHex(info.digest).c_str(),
                 matches ? "matches the package" : "DOES NOT MATCH the package: it is damaged");
     if (std::fflush(stdout) != 0) return Fail("cannot write the record");
     return matches ? 0 : Fail("the package inside '" + std::string(file) + "' is damaged");

@@ -26,8 +26,8 @@ const Command kCommands[] = {
      "  order, one a line, tab-separated: path, size, offset in the package,\n"
      "  flags (0x80: an empty directory). Names are decoded from the code page\n"
      "  the installer's package record names unless --codepage says otherwise.\n"
-     "  --info prints the record instead: code page, storage, sizes, SHA-256\n"
-     "  digest and whether the package matches it.\n"},
+     "  --info prints the record instead: code page, storage, sizes, the\n"
+     "  package digest and whether the package matches it.\n"},
     {"extract", CmdExtract,
      "usage: zpack extract FILE DIR [--entry PATH] [--codepage CP]\n"
      "  Writes the entries of a package or of an installer's package below DIR,\n"

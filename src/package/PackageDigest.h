@@ -1,0 +1,39 @@
+#pragma once
+// The digest a package record holds (version 2): the stored bytes are cut
+// into pieces of PACKAGE_DIGEST_PIECE bytes (the last one shorter; no piece
+// at all for no bytes), and the digest is the SHA-256 of the pieces'
+// SHA-256 digests, one after the other. The pieces hash independently, so
+// the installer checks a large package on every processor at once; a
+// changed byte anywhere changes its piece's digest and so the whole.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "package/Sha256.h"
+
+constexpr size_t PACKAGE_DIGEST_PIECE = 4u << 20;
+
+// The digest of bytes that come in parts of any size (the packer's, as it
+// writes the package).
+class PackageDigest {
+public:
+    PackageDigest();
+    ~PackageDigest();
+    PackageDigest(const PackageDigest&) = delete;
+    PackageDigest& operator=(const PackageDigest&) = delete;
+
+    bool Update(const void* data, size_t size);
+    // False on any earlier failure; the object takes no more bytes afterwards.
+    bool Finish(uint8_t (&digest)[SHA256_DIGEST_SIZE]);
+
+private:
+    bool ClosePiece();
+
+    Sha256 whole_;
+    std::unique_ptr<Sha256> piece_;
+    size_t pieceBytes_ = 0;
+    bool ok_ = true;
+};
+
+// The digest of `size` bytes at `data`, the pieces hashed on all processors.
+bool ComputePackageDigest(const uint8_t* data, size_t size, uint8_t (&digest)[SHA256_DIGEST_SIZE]);
