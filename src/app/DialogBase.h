@@ -17,7 +17,7 @@ public:
 
     // Creates the dialog (owned by `owner`, may be null), runs it until it
     // ends and destroys the window. Returns the code given to EndDialog, or
-    // -1 when the window could not be created. A WM_QUIT (which a worker
+    // -1 when the window could not be created (GetLastError says why). A WM_QUIT (which a worker
     // thread posts to close the dialog) ends the loop and counts as IDCANCEL;
     // it is taken as meant for this dialog, not for the caller's loop.
     INT_PTR RunModal(HWND owner);

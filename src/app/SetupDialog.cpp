@@ -49,7 +49,9 @@ SetupController* SetupDialog::Controller() const {
 void SetupDialog::Run() {
     // A silent run's wizard is never shown, not even for a moment.
     SetCreateHidden(Controller()->IsSilent() != 0);
-    RunModal(nullptr);
+    // Without its window the installer does nothing at all (Wine without a
+    // display refuses every window): the log says why the run failed.
+    if (RunModal(nullptr) == -1) LogResult(u"The installer's window cannot be created", GetLastError());
     WaitForWorker(worker_.Get());
     // A worker that ended after the window was gone could not report: its
     // exit code tells the same.
