@@ -12,7 +12,8 @@
 # throughput of zpack build (compressing) and of makensis; the median time
 # of a silent install under Wine of the compressed and of the uncompressed
 # installer and their ratio; the time the installer took to check its
-# package's digest (from its log) and its share of the install, and the
+# package's digest and the part of it the run waited for (from its log),
+# that part's share of the install, and the
 # install of the uncompressed installer with its record hidden (so
 # unchecked) beside the checked one; the peak private memory of the
 # installs.
@@ -109,9 +110,11 @@ timed() {  # out command...
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
 }
-# One silent install: appends "SECONDS PRIVATE_KB CHECK_MS" to t.NAME.
+# One silent install: appends "SECONDS PRIVATE_KB CHECK_MS WAITED_MS" to
+# t.NAME: the check's own time and how long the run waited for it (the
+# check begins as the process starts and runs while it sets itself up).
 install_once() {  # name exe
-  local name=$1 exe=$2 start end priv status check
+  local name=$1 exe=$2 start end priv status check waited
   rm -rf "$drive_c/ZBench" "$work/log.txt"
   sync
   start=$(date +%s.%N)
@@ -120,8 +123,9 @@ install_once() {  # name exe
   end=$(date +%s.%N)
   read -r priv _ status <<<"$(tail -n 1 "$work/mem")"
   [ "$status" = 0 ] || { echo "bench: $name ended with $status" >&2; cat "$work/log.txt" >&2 || true; exit 1; }
-  check=$(tr -d '\r' <"$work/log.txt" | sed -n 's/.*Package check: .* \([0-9]*\) ms)$/\1/p' | tail -n 1)
-  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') $priv ${check:-0}" >>"$work/t.$name"
+  check=$(tr -d '\r' <"$work/log.txt" | sed -n 's/.*Package check: .* \([0-9]*\) ms; waited [0-9]* ms)$/\1/p' | tail -n 1)
+  waited=$(tr -d '\r' <"$work/log.txt" | sed -n 's/.*Package check: .* waited \([0-9]*\) ms)$/\1/p' | tail -n 1)
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') $priv ${check:-0} ${waited:-0}" >>"$work/t.$name"
 }
 median() {  # name column
   awk -v c="$2" '{ print $c }' "$work/t.$1" | sort -g |
@@ -250,8 +254,9 @@ NSI
   m_unchecked=$(median unchecked 1)
   block+=$'\n'"$(printf '  %-44s %6.2f s' "silent install, stored, no record (median)" "$m_unchecked")"
   for name in ours stored; do
-    c=$(median $name 3)
-    block+=$'\n'"$(goal "digest check as logged, $name: $c ms / install" "$(awk -v c="$c" -v t="$(median $name 1)" 'BEGIN { print c / 1000 / t }')" 0.05)"
+    c=$(median $name 3) w=$(median $name 4)
+    block+=$'\n'"$(printf '  %-44s %6s ms' "digest check as logged, $name" "$c")"
+    block+=$'\n'"$(goal "  of which waited for: $w ms / install" "$(awk -v c="$w" -v t="$(median $name 1)" 'BEGIN { print c / 1000 / t }')" 0.05)"
   done
   block+=$'\n'"$(goal "install: stored, checked / not checked - 1" "$(awk -v a="$m_store" -v b="$m_unchecked" 'BEGIN { print a / b - 1 }')" 0.05)"
   echo "$block"

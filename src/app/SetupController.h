@@ -25,6 +25,7 @@
 #include "appcore/PropertyBag.h"
 #include "appcore/TemporaryNames.h"
 #include "appcore/UnattendedSwitches.h"
+#include "package/PackageCheck.h"
 #include "package/PackageContent.h"
 #include "script/SetupScript.h"
 #include "text/EncodedString.h"
@@ -194,6 +195,10 @@ public:
 
 private:
     int ExtractAndLoad(const char16_t* scriptPath, int selector, size_t storedSize);
+    // Logs the check's outcome and, when the package passed, opens it and
+    // goes on as ExtractAndLoad.
+    int UseCheckedPackage(PackageCheck check, const uint8_t* data, size_t size, const PackageInfo& info,
+                          unsigned long checkMs, unsigned long waitedMs, const char16_t* scriptPath, int selector);
     int EnsurePackageDir();
     int PrepareFailed(PrepareFailure failure, const std::u16string& detail = std::u16string());
     void ShowNoAdminBox();

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "app/PackageCheckTask.h"
 #include "app/SetupDialog.h"
 #include "app/TempNames.h"
 #include "appcore/LogFile.h"
@@ -75,7 +76,16 @@ int SetupController::PrepareSetup(uint16_t resourceId, const char16_t* scriptPat
     if (!EnsurePackageDir()) return PrepareFailed(PrepareFailure::TempDirectory);
     // The package is read where the system mapped it with the program's
     // image, for as long as the process lives: never copied, whatever its
-    // size.
+    // size. Its check began as the process started (see WinMain).
+    if (PackageCheckTask* task = PackageCheckTask::Running(resourceId)) {
+        const uint8_t* data = nullptr;
+        const uint8_t* record = nullptr;
+        size_t size = 0, recordSize = 0;
+        PackageInfo info;
+        unsigned long checkMs = 0, waitedMs = 0;
+        const PackageCheck check = task->Outcome(data, size, record, recordSize, info, checkMs, waitedMs);
+        return UseCheckedPackage(check, data, size, info, checkMs, waitedMs, scriptPath, selector);
+    }
     const uint8_t* data = nullptr;
     size_t size = 0;
     if (!MapPackageResource(resourceId, data, size)) return PrepareFailed(PrepareFailure::PackageMissing);
@@ -95,9 +105,16 @@ int SetupController::PrepareSetupFromStored(const uint8_t* data, size_t size, co
     const DWORD started = GetTickCount();
     PackageInfo info;
     const PackageCheck check = CheckPackage(data, size, record, recordSize, info);
-    LogFormat(L"Package check: %hs (%lu bytes stored, %hs, %lu ms)", PackageCheckText(check),
-              static_cast<unsigned long>(size), PackageStorageName(info.storage),
-              static_cast<unsigned long>(GetTickCount() - started));
+    const unsigned long checkMs = GetTickCount() - started;
+    return UseCheckedPackage(check, data, size, info, checkMs, checkMs, scriptPath, selector);
+}
+
+int SetupController::UseCheckedPackage(PackageCheck check, const uint8_t* data, size_t size,
+                                       const PackageInfo& info, unsigned long checkMs, unsigned long waitedMs,
+                                       const char16_t* scriptPath, int selector) {
+    // The check's own time, and how much of it the run waited for.
+    LogFormat(L"Package check: %hs (%lu bytes stored, %hs, %lu ms; waited %lu ms)", PackageCheckText(check),
+              static_cast<unsigned long>(size), PackageStorageName(info.storage), checkMs, waitedMs);
     if (check != PackageCheck::Sound && check != PackageCheck::NoRecord)
         return PrepareFailed(PrepareFailure::InstallerDamaged);
     if (!package.OpenStored(data, size, info)) return PrepareFailed(PrepareFailure::PackageDamaged);

@@ -4,6 +4,7 @@
 // destructors.
 #include <windows.h>
 
+#include "app/PackageCheckTask.h"
 #include "app/SetupApp.h"
 #include "app/SetupController.h"
 #include "platform/SystemLibrary.h"
@@ -16,6 +17,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     // silent run must not wait for an answer.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
+    // The package's check begins now, on threads of its own, and runs while
+    // the program sets itself up; the first use of the package waits for it.
+    PackageCheckTask packageCheck;
+    packageCheck.Start(SETUP_PACKAGE_RESOURCE_ID);
+
     // Create and run: the runtime, the controller, the command line, the
     // wizard (InitInstance ends the runtime it started after the wizard).
     SetupApp app;
@@ -23,5 +29,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     // Clean up and destroy: the controller's destructor runs the clean-up
     // once more, while the objects it uses still exist.
     SetupController::DestroyInstance();
+    // A run that never used its package (help, a failed command line) ends
+    // the check here.
+    packageCheck.End();
     return static_cast<int>(app.ExitCode());
 }
