@@ -1,8 +1,10 @@
 # zstd and SHA-256 for the package's compressed form and its check.
 #  - Windows: zstd's decompressor alone, compiled from Debian's source
 #    package (fetched into the build tree by scripts/bootstrap); SHA-256
-#    comes from the system (CNG, loaded at run time).
-#  - native: Debian's libzstd (compression for the packer) and Nettle.
+#    is the processor's SHA instructions, else the system's (CNG, loaded
+#    at run time).
+#  - native: Debian's libzstd (compression for the packer) and Nettle
+#    where the processor has no SHA instructions.
 if(ZS_WINDOWS)
   set(ZS_ZSTD_DIR "${CMAKE_SOURCE_DIR}/build/deps/zstd" CACHE PATH
       "zstd sources (Debian's source package, patches applied)")
