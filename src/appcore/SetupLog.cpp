@@ -38,7 +38,7 @@ bool IsUnfitForFileName(char16_t c) {
 
 void SetupLog::Line(const LogTime& time, const std::u16string& text) {
     std::string line = FormatLogLine(time, text);
-    std::lock_guard<std::mutex> lock(mutex_);
+    LockHolder hold(lock_);
     if (closed_) return;
     if (sink_) {
         WriteLocked(line);
@@ -48,7 +48,7 @@ void SetupLog::Line(const LogTime& time, const std::u16string& text) {
 }
 
 void SetupLog::Attach(std::unique_ptr<LogSink> sink) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LockHolder hold(lock_);
     if (attached_ || closed_ || !sink) return;
     attached_ = true;
     sink_ = std::move(sink);
@@ -60,17 +60,17 @@ void SetupLog::Attach(std::unique_ptr<LogSink> sink) {
 }
 
 bool SetupLog::Attached() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LockHolder hold(lock_);
     return attached_;
 }
 
 bool SetupLog::Writing() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LockHolder hold(lock_);
     return sink_ != nullptr;
 }
 
 void SetupLog::Close() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LockHolder hold(lock_);
     closed_ = true;
     sink_.reset();
     pending_.clear();
