@@ -24,6 +24,7 @@ in the output therefore keeps its unwind entry.
 The copies and the maps of the links are kept in OUTPUT.pruned/.
 """
 
+import json
 import os
 import re
 import shutil
@@ -492,6 +493,11 @@ def main(argv):
             if not missing:
                 with open(os.path.join(workdir, "summary.txt"), "w") as f:
                     f.write(f"links: {attempt + 1}\nunwind entries left out: {removed}\n")
+                # For tests/wine/check-stub-unwind, which compares with an
+                # ordinary link.
+                with open(os.path.join(workdir, "link.json"), "w") as f:
+                    json.dump({"cwd": cwd, "compiler": compiler, "args": args,
+                               "copies": copies}, f, indent=1)
                 return 0
             counted |= now_reached
         raise PruneError(f"what the program reaches did not settle in {MAX_LINKS} links")
