@@ -16,7 +16,10 @@ target_compile_definitions(tinyxml PUBLIC TIXML_USE_STL)
 target_compile_options(tinyxml PRIVATE -w)
 # In the Windows product, TinyXML's sources and the one source of ours that
 # includes its header do without the standard streams' initialiser (see
-# NoStandardStreams.h).
+# NoStandardStreams.h), and TinyXML's own printf and scanf calls go to the
+# system's C runtime (see SystemStdio.h).
 if(WIN32)
-  target_compile_options(tinyxml PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/NoStandardStreams.h")
+  target_compile_options(tinyxml PRIVATE
+    "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/SystemStdio.h"
+    "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/NoStandardStreams.h")
 endif()

@@ -1,6 +1,5 @@
 #include "app/ActionListCheck.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +9,7 @@
 #include "script/ScriptNode.h"
 #include "text/CodePage.h"
 #include "text/EncodedString.h"
+#include "text/NumberText.h"
 
 ResultCode CheckActionList(const ActionFactory& factory, ScriptNode* descriptions,
                            ScriptNode* list, const SetupContext& context,
@@ -49,20 +49,27 @@ ResultCode CheckActionList(const ActionFactory& factory, ScriptNode* description
 }
 
 std::u16string DescribeListCheckFailure(const char* listName, const ListCheckFailure& failure) {
-    char head[512];
+    std::string head = "The list \"";
+    head += listName ? listName : "";
+    head += "\" cannot run: element ";
+    AppendDecimal(head, failure.index);
+    head += " <";
+    head += failure.element.c_str();
+    head += '>';
     if (failure.line > 0) {
-        std::snprintf(head, sizeof head,
-                      "The list \"%s\" cannot run: element %u <%s> at line %d, column %d: %s",
-                      listName ? listName : "", static_cast<unsigned>(failure.index),
-                      failure.element.c_str(), failure.line, failure.column, failure.stage);
-    } else {
-        std::snprintf(head, sizeof head, "The list \"%s\" cannot run: element %u <%s>: %s",
-                      listName ? listName : "", static_cast<unsigned>(failure.index),
-                      failure.element.c_str(), failure.stage);
+        head += " at line ";
+        AppendSignedDecimal(head, failure.line);
+        head += ", column ";
+        AppendSignedDecimal(head, failure.column);
     }
+    head += ": ";
+    head += failure.stage ? failure.stage : "(null)";
+    // Cut at 511 bytes, as the text always was.
+    constexpr size_t kMaxHeadBytes = 511;
+    if (head.size() > kMaxHeadBytes) head.resize(kMaxHeadBytes);
     // Element names are raw bytes of the script, which is UTF-8 unless it
     // says otherwise; a name that does not decode still leaves the rest.
     std::u16string text;
-    if (!DecodeToWide(CODEPAGE_UTF8, head, std::strlen(head), text)) text.clear();
+    if (!DecodeToWide(CODEPAGE_UTF8, head.data(), head.size(), text)) text.clear();
     return text + u": " + ResultText(failure.result, SystemMessageText(failure.result));
 }

@@ -4,8 +4,8 @@
 
 #include <cstdarg>
 #include <cwchar>
-#include <mutex>
 
+#include "appcore/Lock.h"
 #include "sysutil/Handles.h"
 
 namespace {
@@ -14,7 +14,7 @@ const wchar_t* W(const std::u16string& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
-std::mutex g_pathMutex;
+Lock g_pathLock;
 std::u16string g_path;
 
 // Appends to one file; every write goes to the end, also when another
@@ -97,7 +97,7 @@ bool OpenLogFile(const std::u16string& path) {
         if (!sink->Write("\xEF\xBB\xBF")) return false;
     }
     {
-        std::lock_guard<std::mutex> lock(g_pathMutex);
+        LockHolder hold(g_pathLock);
         g_path = path;
     }
     ProcessLog().Attach(std::move(sink));
@@ -118,6 +118,6 @@ bool OpenDefaultLogFile(const std::u16string& productName, const LogTime& start,
 }
 
 std::u16string LogFilePath() {
-    std::lock_guard<std::mutex> lock(g_pathMutex);
+    LockHolder hold(g_pathLock);
     return ProcessLog().Writing() ? g_path : std::u16string();
 }

@@ -1,8 +1,7 @@
 #include "appcore/SetupLog.h"
 
-#include <cstdio>
-
 #include "text/CodePage.h"
+#include "text/NumberText.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ bool IsUnfitForFileName(char16_t c) {
 
 void SetupLog::Line(const LogTime& time, const std::u16string& text) {
     std::string line = FormatLogLine(time, text);
-    std::lock_guard<std::mutex> lock(mutex_);
+    LockHolder hold(lock_);
     if (closed_) return;
     if (sink_) {
         WriteLocked(line);
@@ -48,7 +47,7 @@ void SetupLog::Line(const LogTime& time, const std::u16string& text) {
 }
 
 void SetupLog::Attach(std::unique_ptr<LogSink> sink) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LockHolder hold(lock_);
     if (attached_ || closed_ || !sink) return;
     attached_ = true;
     sink_ = std::move(sink);
@@ -60,17 +59,17 @@ void SetupLog::Attach(std::unique_ptr<LogSink> sink) {
 }
 
 bool SetupLog::Attached() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LockHolder hold(lock_);
     return attached_;
 }
 
 bool SetupLog::Writing() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LockHolder hold(lock_);
     return sink_ != nullptr;
 }
 
 void SetupLog::Close() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LockHolder hold(lock_);
     closed_ = true;
     sink_.reset();
     pending_.clear();
@@ -87,11 +86,21 @@ SetupLog& ProcessLog() {
 }
 
 std::string FormatLogLine(const LogTime& time, const std::u16string& text) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u.%03u  ",
-                  static_cast<unsigned>(time.year) % 10000u, time.month % 100u, time.day % 100u,
-                  time.hour % 100u, time.minute % 100u, time.second % 100u,
-                  time.millisecond % 1000u);
+    std::string stamp;
+    AppendDecimal(stamp, time.year % 10000u, 4);
+    stamp += '-';
+    AppendDecimal(stamp, time.month % 100u, 2);
+    stamp += '-';
+    AppendDecimal(stamp, time.day % 100u, 2);
+    stamp += ' ';
+    AppendDecimal(stamp, time.hour % 100u, 2);
+    stamp += ':';
+    AppendDecimal(stamp, time.minute % 100u, 2);
+    stamp += ':';
+    AppendDecimal(stamp, time.second % 100u, 2);
+    stamp += '.';
+    AppendDecimal(stamp, time.millisecond % 1000u, 3);
+    stamp += "  ";
     std::u16string flat = text;
     for (char16_t& c : flat) {
         if (c == u'\r' || c == u'\n') c = u' ';
@@ -104,18 +113,22 @@ std::u16string LogFileName(const std::u16string& productName, const LogTime& sta
     for (char16_t& c : name) {
         if (IsUnfitForFileName(c)) c = u'_';
     }
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "_%04u%02u%02u_%02u%02u%02u.log",
-                  static_cast<unsigned>(start.year) % 10000u, start.month % 100u,
-                  start.day % 100u, start.hour % 100u, start.minute % 100u,
-                  start.second % 100u);
-    return name + Widen(stamp);
+    std::string stamp = "_";
+    AppendDecimal(stamp, start.year % 10000u, 4);
+    AppendDecimal(stamp, start.month % 100u, 2);
+    AppendDecimal(stamp, start.day % 100u, 2);
+    stamp += '_';
+    AppendDecimal(stamp, start.hour % 100u, 2);
+    AppendDecimal(stamp, start.minute % 100u, 2);
+    AppendDecimal(stamp, start.second % 100u, 2);
+    stamp += ".log";
+    return name + Widen(stamp.c_str());
 }
 
 std::u16string ResultText(ResultCode code, const std::u16string& systemMessage) {
-    char number[16];
-    std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(code));
-    std::u16string text = Widen(number);
+    std::string number = "0x";
+    AppendHex8(number, static_cast<uint32_t>(code));
+    std::u16string text = Widen(number.c_str());
     std::u16string meaning;
     if (const char16_t* name = EngineResultName(code)) {
         meaning = name;

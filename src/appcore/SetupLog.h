@@ -11,11 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ResultCode.h"
+#include "appcore/Lock.h"
 
 // A moment, broken down, in local time.
 struct LogTime {
@@ -53,7 +53,7 @@ public:
 private:
     bool WriteLocked(const std::string& bytes);
 
-    mutable std::mutex mutex_;
+    mutable Lock lock_;
     std::vector<std::string> pending_;
     std::unique_ptr<LogSink> sink_;
     bool attached_ = false;

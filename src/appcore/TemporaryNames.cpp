@@ -1,6 +1,8 @@
 #include "appcore/TemporaryNames.h"
 
-#include <cstdio>
+#include <string>
+
+#include "text/NumberText.h"
 
 namespace {
 
@@ -13,10 +15,13 @@ std::u16string Ascii(const char* text) {
     return out;
 }
 
-std::u16string TempName(const std::u16string& tempDir, const char* format, uint32_t number) {
-    char tail[64];
-    std::snprintf(tail, sizeof(tail), format, static_cast<unsigned>(number));
-    std::u16string name = tempDir + Ascii(tail);
+// "<prefix><number as eight hexadecimal digits><suffix>" in `tempDir`.
+std::u16string TempName(const std::u16string& tempDir, const char* prefix, uint32_t number,
+                        const char* suffix) {
+    std::string tail = prefix;
+    AppendHex8(tail, number);
+    tail += suffix;
+    std::u16string name = tempDir + Ascii(tail.c_str());
     if (name.size() > kMaxPathChars) name.resize(kMaxPathChars);
     return name;
 }
@@ -24,11 +29,11 @@ std::u16string TempName(const std::u16string& tempDir, const char* format, uint3
 }  // namespace
 
 std::u16string PackageDirName(const std::u16string& tempDir, uint32_t number) {
-    return TempName(tempDir, "ZerpaneV2Package_%08X\\", number);
+    return TempName(tempDir, "ZerpaneV2Package_", number, "\\");
 }
 
 std::u16string UninstallerCopyName(const std::u16string& tempDir, uint32_t number) {
-    return TempName(tempDir, "Uninstallation_%08X.exe", number);
+    return TempName(tempDir, "Uninstallation_", number, ".exe");
 }
 
 std::u16string SelfDeleteCommandLine(const std::u16string& comspec, const std::u16string& path) {

@@ -3,11 +3,11 @@
 // values are resolved.
 #include "script/FolderVariables.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "script/SetupScript.h"
 #include "script/VariableTable.h"
+#include "text/NumberText.h"
 #include "text/CodePage.h"
 
 namespace {
@@ -138,7 +138,7 @@ bool SetupScript::SetFolderVariablesWide(const char16_t* extractionDir) {
     value = EncodedString::FromWide(program.c_str(), codePage);
     if (value.IsEmpty() || DefineBoth("srcexe", value) != RESULT_OK) return false;
 
-    char number[16];
-    std::snprintf(number, sizeof number, "%d", language_);
+    char number[12];
+    SignedDecimalText(language_, number);
     return DefineBoth("language", number) == RESULT_OK;
 }

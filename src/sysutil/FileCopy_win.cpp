@@ -25,6 +25,17 @@ bool IsExecutableName(const wchar_t* path) {
     return dot != nullptr && _wcsicmp(dot, L".exe") == 0;
 }
 
+// `n` in decimal (std::to_wstring would bring a wide printf into the stub).
+void AppendNumber(std::wstring& text, unsigned n) {
+    wchar_t digits[10];  // 4294967295
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count != 0) text.push_back(digits[--count]);
+}
+
 // The first "<target><tag><n>" that names nothing, n from 1 upward. The
 // tags tell an administrator what a left-over file is: "_New_" holds the
 // new file waiting for its place, "_Discard_" the old one waiting for its
@@ -33,7 +44,7 @@ std::wstring FreeSideName(const wchar_t* target, const wchar_t* tag) {
     for (unsigned n = 1;; ++n) {
         std::wstring name = target;
         name += tag;
-        name += std::to_wstring(n);
+        AppendNumber(name, n);
         if (!PathExists(Extended(name.c_str()).c_str())) {
             return name;
         }

@@ -1,10 +1,10 @@
 #include "text/EncodedString.h"
 
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "text/CodePage.h"
+#include "text/NumberText.h"
 
 namespace {
 
@@ -101,8 +101,8 @@ EncodedString EncodedString::FromWide(const char16_t* text, uint32_t targetCodeP
 }
 
 EncodedString EncodedString::FromInt(int number) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", number);
+    char text[12];
+    SignedDecimalText(number, text);
     EncodedString s;
     s.AppendAnsi(text);
     return s;

@@ -1,0 +1,9 @@
+#include "appcore/Lock.h"
+
+void Lock::Enter() {
+    mutex_.lock();
+}
+
+void Lock::Leave() {
+    mutex_.unlock();
+}
