@@ -13,18 +13,14 @@ PackageCheckTask::~PackageCheckTask() { End(); }
 DWORD WINAPI PackageCheckTask::Check(LPVOID parameter) {
     PackageCheckTask& task = *static_cast<PackageCheckTask*>(parameter);
     const DWORD started = GetTickCount();
-    task.check_ = CheckPackage(task.data_, task.size_, task.record_, task.recordSize_, task.info_);
+    task.check_ = CheckPackage(task.data_, task.size_, task.record_, task.recordSize_, task.info_, &task.stop_);
     task.checkMs_ = GetTickCount() - started;
     return 0;
 }
 
 void PackageCheckTask::Start(uint16_t packageName) {
     if (thread_ != nullptr || g_running != nullptr) return;
-    if (!MapPackageResource(packageName, data_, size_)) return;
-    if (!MapPackageResource(PACKAGE_INFO_RESOURCE_NAME, record_, recordSize_)) {
-        record_ = nullptr;
-        recordSize_ = 0;
-    }
+    if (!MapPackageWithRecord(packageName, data_, size_, record_, recordSize_)) return;
     thread_ = CreateThread(nullptr, 256 * 1024, Check, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (thread_ == nullptr) return;
     packageName_ = packageName;
@@ -34,7 +30,8 @@ void PackageCheckTask::Start(uint16_t packageName) {
 void PackageCheckTask::End() {
     if (g_running == this) g_running = nullptr;
     if (thread_ == nullptr) return;
-    // The check always ends: it reads mapped bytes and hashes them.
+    // A check nobody waited for stops after the pieces it is hashing.
+    stop_ = true;
     WaitForSingleObject(thread_, INFINITE);
     CloseHandle(thread_);
     thread_ = nullptr;

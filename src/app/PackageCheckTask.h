@@ -6,6 +6,7 @@
 // function starts one and ends it, on every path, before the process ends.
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,8 +24,9 @@ public:
     // its user then checks for itself. The task becomes the process's
     // (Running()).
     void Start(uint16_t packageName);
-    // Waits for the check to end (if it was begun) and stops being the
-    // process's task.
+    // Stops the check where it is (a run that will not use its package
+    // need not hash it), waits for its thread and stops being the
+    // process's task. Outcome is not to be asked afterwards.
     void End();
 
     // The task the process started for `packageName`, or null.
@@ -49,4 +51,5 @@ private:
     PackageCheck check_ = PackageCheck::HashFailed;
     PackageInfo info_;
     unsigned long checkMs_ = 0;
+    std::atomic<bool> stop_{false};
 };

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "actions/ActionFactory.h"
+#include "app/PackageCheckTask.h"
 #include "app/PendingRestart.h"
 #include "app/RunLog.h"
 #include "app/UninstallerHandoff.h"
@@ -201,6 +202,9 @@ int SetupController::RelaunchUninstaller() {
         OpenDefaultLog();
         Cleanup();
     }
+    // The launcher uses its package no further (the copy checks its own):
+    // a check still under way stops here.
+    if (PackageCheckTask* check = PackageCheckTask::Running(SETUP_PACKAGE_RESOURCE_ID)) check->End();
     uint32_t code = EXIT_SETUP_FAILED;
     const int started =
         ::RelaunchUninstaller(IsSilent() != 0, seams.drawNumber, LogFilePath(), code);

@@ -86,13 +86,10 @@ int SetupController::PrepareSetup(uint16_t resourceId, const char16_t* scriptPat
         const PackageCheck check = task->Outcome(data, size, record, recordSize, info, checkMs, waitedMs);
         return UseCheckedPackage(check, data, size, info, checkMs, waitedMs, scriptPath, selector);
     }
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    if (!MapPackageResource(resourceId, data, size)) return PrepareFailed(PrepareFailure::PackageMissing);
-    // An installer from a packer that wrote no record has none.
-    const uint8_t* record = nullptr;
-    size_t recordSize = 0;
-    if (!MapPackageResource(PACKAGE_INFO_RESOURCE_NAME, record, recordSize)) record = nullptr;
+    const uint8_t *data = nullptr, *record = nullptr;
+    size_t size = 0, recordSize = 0;
+    if (!MapPackageWithRecord(resourceId, data, size, record, recordSize))
+        return PrepareFailed(PrepareFailure::PackageMissing);
     return PrepareSetupFromStored(data, size, record, recordSize, scriptPath, selector);
 }
 

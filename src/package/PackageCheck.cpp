@@ -5,13 +5,13 @@
 #include "package/PackageDigest.h"
 
 bool ComputeRecordDigest(const PackageInfo& info, const uint8_t* stored, size_t storedSize,
-                         uint8_t (&digest)[SHA256_DIGEST_SIZE]) {
+                         uint8_t (&digest)[SHA256_DIGEST_SIZE], const std::atomic<bool>* stop) {
     if (info.version == 1) return ComputeSha256(stored, storedSize, digest);
-    return ComputePackageDigest(stored, storedSize, digest);
+    return ComputePackageDigest(stored, storedSize, digest, stop);
 }
 
 PackageCheck CheckPackage(const uint8_t* stored, size_t storedSize, const uint8_t* record, size_t recordSize,
-                          PackageInfo& info) {
+                          PackageInfo& info, const std::atomic<bool>* stop) {
     info = PackageInfo();
     if (!record) {
         info.packageSize = storedSize;
@@ -21,7 +21,7 @@ PackageCheck CheckPackage(const uint8_t* stored, size_t storedSize, const uint8_
     if (DecodePackageInfo(record, recordSize, info) != PackageInfoFault::None) return PackageCheck::RecordDamaged;
     if (info.storedSize != storedSize) return PackageCheck::SizeMismatch;
     uint8_t digest[SHA256_DIGEST_SIZE];
-    if (!ComputeRecordDigest(info, stored, storedSize, digest)) return PackageCheck::HashFailed;
+    if (!ComputeRecordDigest(info, stored, storedSize, digest, stop)) return PackageCheck::HashFailed;
     return std::memcmp(digest, info.digest, sizeof digest) == 0 ? PackageCheck::Sound
                                                                 : PackageCheck::DigestMismatch;
 }

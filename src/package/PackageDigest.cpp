@@ -67,13 +67,15 @@ void HashPiece(void* context, size_t index) {
 
 }  // namespace
 
-bool ComputePackageDigest(const uint8_t* data, size_t size, uint8_t (&digest)[SHA256_DIGEST_SIZE]) {
+bool ComputePackageDigest(const uint8_t* data, size_t size, uint8_t (&digest)[SHA256_DIGEST_SIZE],
+                          const std::atomic<bool>* stop) {
     const size_t pieces = size / PACKAGE_DIGEST_PIECE + (size % PACKAGE_DIGEST_PIECE != 0);
     std::unique_ptr<uint8_t[]> digests(new (std::nothrow) uint8_t[pieces * SHA256_DIGEST_SIZE + 1]);
-    std::unique_ptr<bool[]> hashed(new (std::nothrow) bool[pieces + 1]);
+    // A piece left out (stopped) stays unhashed.
+    std::unique_ptr<bool[]> hashed(new (std::nothrow) bool[pieces + 1]());
     if (!digests || !hashed) return false;
     PieceWork work = {data, size, digests.get(), hashed.get()};
-    RunParallelWork(pieces, HashPiece, &work);
+    RunParallelWork(pieces, HashPiece, &work, stop);
     for (size_t i = 0; i < pieces; ++i)
         if (!hashed[i]) return false;
     return ComputeSha256(digests.get(), pieces * SHA256_DIGEST_SIZE, digest);

@@ -5,6 +5,7 @@
 // SHA-256 digests, one after the other. The pieces hash independently, so
 // the installer checks a large package on every processor at once; a
 // changed byte anywhere changes its piece's digest and so the whole.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,4 +37,7 @@ private:
 };
 
 // The digest of `size` bytes at `data`, the pieces hashed on all processors.
-bool ComputePackageDigest(const uint8_t* data, size_t size, uint8_t (&digest)[SHA256_DIGEST_SIZE]);
+// False when the system's hash failed, or when `*stop` (if given) became
+// true before every piece was hashed.
+bool ComputePackageDigest(const uint8_t* data, size_t size, uint8_t (&digest)[SHA256_DIGEST_SIZE],
+                          const std::atomic<bool>* stop = nullptr);

@@ -17,3 +17,10 @@ constexpr uint16_t PACKAGE_RESOURCE_NAME = 170;
 // cannot be loaded or locked, or is empty. (Windows only.)
 bool MapPackageResource(uint16_t resourceName, const uint8_t*& data, size_t& size);
 
+// The package `packageName` as above and its information record beside it
+// (PACKAGE_INFO_RESOURCE_NAME; `record` null and `recordSize` 0 when there
+// is none: an installer of a packer that wrote none). Fails only without
+// the package. (Windows only.)
+bool MapPackageWithRecord(uint16_t packageName, const uint8_t*& data, size_t& size, const uint8_t*& record,
+                          size_t& recordSize);
+

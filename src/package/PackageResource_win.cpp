@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "package/PackageInfo.h"
+
 bool MapPackageResource(uint16_t resourceName, const uint8_t*& data, size_t& size) {
     data = nullptr;
     size = 0;
@@ -22,3 +24,9 @@ bool MapPackageResource(uint16_t resourceName, const uint8_t*& data, size_t& siz
     return true;
 }
 
+
+bool MapPackageWithRecord(uint16_t packageName, const uint8_t*& data, size_t& size, const uint8_t*& record,
+                          size_t& recordSize) {
+    if (!MapPackageResource(PACKAGE_INFO_RESOURCE_NAME, record, recordSize)) record = nullptr;
+    return MapPackageResource(packageName, data, size);
+}

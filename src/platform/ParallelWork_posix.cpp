@@ -4,11 +4,11 @@
 #include <system_error>
 #include <thread>
 
-void RunParallelWork(size_t count, ParallelWorkFunction work, void* context) {
+void RunParallelWork(size_t count, ParallelWorkFunction work, void* context, const std::atomic<bool>* stop) {
     if (count == 0) return;
     std::atomic<size_t> next{0};
     auto drain = [&] {
-        for (size_t index; (index = next.fetch_add(1)) < count;) work(context, index);
+        for (size_t index; (index = next.fetch_add(1)) < count && !(stop && *stop);) work(context, index);
     };
     size_t threads = std::thread::hardware_concurrency();
     if (threads == 0) threads = 1;

@@ -8,13 +8,14 @@ struct WorkQueue {
     size_t count;
     ParallelWorkFunction work;
     void* context;
+    const std::atomic<bool>* stop;
     volatile LONG next;  // the index the next free thread takes
 };
 
 void Drain(WorkQueue& queue) {
     for (;;) {
         const size_t index = static_cast<size_t>(InterlockedIncrement(&queue.next) - 1);
-        if (index >= queue.count) return;
+        if (index >= queue.count || (queue.stop && *queue.stop)) return;
         queue.work(queue.context, index);
     }
 }
@@ -32,11 +33,11 @@ size_t ProcessorCount() {
 
 }  // namespace
 
-void RunParallelWork(size_t count, ParallelWorkFunction work, void* context) {
+void RunParallelWork(size_t count, ParallelWorkFunction work, void* context, const std::atomic<bool>* stop) {
     if (count == 0) return;
     // Indexes are taken with a 32-bit counter.
     if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
-    WorkQueue queue = {count, work, context, 0};
+    WorkQueue queue = {count, work, context, stop, 0};
     size_t threads = ProcessorCount();
     if (threads > PARALLEL_WORK_MAX_THREADS) threads = PARALLEL_WORK_MAX_THREADS;
     if (threads > count) threads = count;

@@ -198,6 +198,18 @@ TEST(PackageInfo, PackageDigestOfPieces) {
         EXPECT_EQ(DigestHex(expected), DigestHex(streamed)) << length;
         EXPECT_FALSE(digest.Finish(streamed)) << "a finished digest takes nothing more";
     }
+    // Stopped, it gives no digest, and a check no outcome but a failure.
+    const std::atomic<bool> stop{true};
+    uint8_t stopped[SHA256_DIGEST_SIZE];
+    EXPECT_FALSE(ComputePackageDigest(bytes.data(), bytes.size(), stopped, &stop));
+    PackageInfo info;
+    info.packageSize = info.storedSize = bytes.size();
+    ASSERT_TRUE(ComputePackageDigest(bytes.data(), bytes.size(), info.digest));
+    uint8_t record[PACKAGE_INFO_SIZE];
+    EncodePackageInfo(info, record);
+    PackageInfo read;
+    EXPECT_EQ(PackageCheck::HashFailed, CheckPackage(bytes.data(), bytes.size(), record, sizeof record, read, &stop));
+    EXPECT_EQ(PackageCheck::Sound, CheckPackage(bytes.data(), bytes.size(), record, sizeof record, read));
 }
 
 TEST(PackageCheck, ComparesTheStoredBytesWithTheRecord) {
