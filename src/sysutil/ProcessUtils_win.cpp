@@ -179,14 +179,31 @@ bool EnablePrivilege(const char16_t* name, bool enable) {
     return GetLastError() != ERROR_NOT_ALL_ASSIGNED;
 }
 
-HWND FindProcessWindow(uint32_t processId) {
-    for (HWND window = GetTopWindow(nullptr); window != nullptr;
-         window = GetWindow(window, GW_HWNDNEXT)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner == processId) {
-            return window;
-        }
+namespace {
+
+struct WindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindowOwner(HWND window, LPARAM context) {
+    WindowSearch* search = reinterpret_cast<WindowSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId) {
+        return TRUE;
     }
-    return nullptr;
+    search->found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND FindProcessWindow(uint32_t processId) {
+    // EnumWindows takes the list of top-level windows at once; walking it
+    // with GetWindow can stop early, or never end, while other programs
+    // create and destroy windows.
+    WindowSearch search = {processId, nullptr};
+    EnumWindows(MatchWindowOwner, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }

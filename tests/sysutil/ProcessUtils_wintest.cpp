@@ -139,7 +139,10 @@ TEST_F(ProcessUtilsTest, WindowedProcessGetsCloseFirst) {
     if (first.WaitEnded(0)) {
         GTEST_SKIP() << "no window system here (run with a display to test WM_CLOSE)";
     }
-    ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(second.Id()) != nullptr; }, kWindowWait));
+    ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(second.Id()) != nullptr || second.WaitEnded(0); },
+                        kWindowWait));
+    ASSERT_FALSE(second.WaitEnded(0)) << "the second helper ended with " << second.ExitCode()
+                                      << " before its window showed";
 
     EXPECT_EQ(0u, KillProcessesByPath(U(tool)));
     ASSERT_TRUE(first.WaitEnded(kWindowWait));
