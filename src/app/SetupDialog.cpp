@@ -338,12 +338,14 @@ void SetupDialog::OnRunEnded(bool ok, bool stopped) {
 
     SetupController* controller = Controller();
     const bool installLook = IsInstallLook(controller);
-    ShowItem(Handle(), installLook ? IDC_INSTALL_BUTTON : IDC_UNINSTALL_BUTTON, false);
-    ShowItem(Handle(), IDC_CANCEL_BUTTON, false);
-    ShowItem(Handle(), IDC_FINISH_BUTTON, true);
+    // The result text comes first: whoever sees Finish (a user, or a tool
+    // that drives the wizard) reads the outcome beside it.
     const char* resultKey = installLook ? (ok ? "IDS_INSTALL_OK" : "IDS_INSTALL_FAILED")
                                         : (ok ? "IDS_UNINSTALL_OK" : "IDS_UNINSTALL_FAILED");
     SetItemText(IDC_MESSAGE_TEXT, resultKey);
+    ShowItem(Handle(), installLook ? IDC_INSTALL_BUTTON : IDC_UNINSTALL_BUTTON, false);
+    ShowItem(Handle(), IDC_CANCEL_BUTTON, false);
+    ShowItem(Handle(), IDC_FINISH_BUTTON, true);
 
     // A silent run has finished and cleaned up on the worker already. Cancel
     // (or the close box) that came after the last action but before the

@@ -34,9 +34,21 @@ std::wstring BareFileName(const wchar_t* path) {
     return copy;
 }
 
-// The full path of a process's executable (its first module); empty when
-// the process cannot be opened for reading or its modules cannot be listed.
+// The full path of a process's executable; empty when the process cannot
+// be opened or its path cannot be read. The system's own record of the
+// image comes first: it needs only limited rights, answers for a program of
+// the other bitness (a 32-bit installer cannot list the modules of a 64-bit
+// process) and is there from the moment the process exists. The first module
+// in the process's list is the fallback.
 std::wstring ExecutablePath(DWORD processId) {
+    wchar_t path[MAX_PATH] = {};
+    UniqueHandle limited(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (limited) {
+        DWORD length = MAX_PATH;
+        if (QueryFullProcessImageNameW(limited.Get(), 0, path, &length) && length > 0 && length < MAX_PATH) {
+            return std::wstring(path, length);
+        }
+    }
     UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
     if (!process) {
         return std::wstring();
@@ -47,7 +59,6 @@ std::wstring ExecutablePath(DWORD processId) {
         needed < sizeof(HMODULE)) {
         return std::wstring();
     }
-    wchar_t path[MAX_PATH] = {};
     if (GetModuleFileNameExW(process.Get(), modules[0], path, MAX_PATH) == 0) {
         return std::wstring();
     }

@@ -26,10 +26,21 @@ protected:
         return path;
     }
 
-    // Starts `exe` sleeping and waits until it shows in the process list
-    // with its executable's path.
+    // Starts `exe` sleeping and waits until the system can name its
+    // executable's path, as a search by path reads it (on a slow machine a
+    // new process takes a while to get there).
     void StartSleeper(Helper& helper, const std::wstring& exe) {
         ASSERT_TRUE(helper.Start(exe, L"sleep 60000"));
+        ASSERT_TRUE(WaitFor([&] { return !ImagePath(helper.Id()).empty() || helper.WaitEnded(0); }, 60000));
+        ASSERT_FALSE(helper.WaitEnded(0)) << "the helper ended with " << helper.ExitCode();
+    }
+
+    static std::wstring ImagePath(DWORD processId) {
+        UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+        wchar_t path[MAX_PATH] = {};
+        DWORD length = MAX_PATH;
+        if (!process || !QueryFullProcessImageNameW(process.Get(), 0, path, &length)) return std::wstring();
+        return std::wstring(path, length);
     }
 
     TempDir temp_;
