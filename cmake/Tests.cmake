@@ -182,6 +182,18 @@ if(ZS_WINDOWS AND TARGET sysutil_tests)
   add_executable(zs_proc_helper ${zs_helpers}/ProcHelper.c)
   target_link_options(zs_proc_helper PRIVATE -municode)
   add_dependencies(sysutil_tests zs_proc_helper)
+  # The same program built for x86-64, for the tests of a 32-bit build that
+  # reach a 64-bit process (built where the 64-bit compiler is there).
+  find_program(ZS_HELPER64_GCC x86_64-w64-mingw32-gcc-posix)
+  if(ZS_HELPER64_GCC)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/zs_proc_helper64.exe
+      COMMAND ${ZS_HELPER64_GCC} -municode -O2 -s -static ${zs_helpers}/ProcHelper.c
+              -o ${CMAKE_BINARY_DIR}/zs_proc_helper64.exe
+      DEPENDS ${zs_helpers}/ProcHelper.c
+      VERBATIM)
+    add_custom_target(zs_proc_helper64 DEPENDS ${CMAKE_BINARY_DIR}/zs_proc_helper64.exe)
+    add_dependencies(sysutil_tests zs_proc_helper64)
+  endif()
   # The installation tests of tests/app start it from a package.
   if(TARGET app_tests)
     add_dependencies(app_tests zs_proc_helper)

@@ -92,6 +92,23 @@ TEST_F(ProcessUtilsTest, KillByFullPathEndsOnlyThatFile) {
     EXPECT_TRUE(second.WaitEnded(5000));
 }
 
+// The installer is a 32-bit program that must reach the 64-bit programs of a
+// product as well.
+TEST_F(ProcessUtilsTest, KillByPathReachesA64BitProcess) {
+    const std::wstring helper64 = BuiltFile(L"zs_proc_helper64.exe");
+    if (!Exists(helper64)) GTEST_SKIP() << "no 64-bit helper was built";
+    const std::wstring tool = dir_ + L"wide\\tool64.exe";
+    CreateDirectoryW((dir_ + L"wide").c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(helper64.c_str(), tool.c_str(), FALSE));
+    Helper wide;
+    if (!wide.Start(tool, L"sleep 60000")) GTEST_SKIP() << "this system runs no 64-bit programs";
+    ASSERT_TRUE(WaitFor([&] { return !ImagePath(wide.Id()).empty() || wide.WaitEnded(0); }, 60000));
+    ASSERT_FALSE(wide.WaitEnded(0)) << "the 64-bit helper ended with " << wide.ExitCode();
+
+    EXPECT_EQ(0u, KillProcessesByPath(U(tool)));
+    EXPECT_TRUE(wide.WaitEnded(5000)) << "a 64-bit process was not found by its path";
+}
+
 TEST_F(ProcessUtilsTest, KillMatchesExecutablesNotDlls) {
     const std::wstring tool = HelperCopy(L"host.exe");
     const std::wstring dll = dir_ + L"module.dll";
