@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <mstask.h>
 
+#include "sysutil/FileUtils.h"
 #include "sysutil/Handles.h"
 #include "sysutil/ScheduledTask.h"
 #include "sysutil/ScheduledTaskCom.h"
@@ -26,6 +27,14 @@ TaskSchedulerSource* g_taskScheduler = &g_systemTaskScheduler;
 // HRESULT of ERROR_FILE_NOT_FOUND.
 constexpr HRESULT kNoSuchTask = static_cast<HRESULT>(0x80070002u);
 
+// What a task's file answers while another program reads it (the Task
+// Scheduler's own service reads a task's file each time it changes).
+constexpr HRESULT kTaskFileBusy = static_cast<HRESULT>(0x80070020u);
+
+// Tries of a deletion that finds the task's file held, kSharingRetryMilliseconds
+// apart: a reader holds it for a moment only.
+constexpr int kTaskDeleteTries = 10;
+
 // Characters of the user-name buffer, with the terminator.
 constexpr DWORD kUserNameChars = 260;
 
@@ -40,10 +49,21 @@ HRESULT OpenTask(ITaskScheduler* scheduler, const wchar_t* name, ComPtr<ITask>& 
     return scheduler->Activate(name, IID_ITask, reinterpret_cast<IUnknown**>(task.Receive()));
 }
 
+// Deletes the task of that name, trying again for a while when its file is
+// held by a reader.
+HRESULT DeleteTask(ITaskScheduler* scheduler, const wchar_t* name) {
+    HRESULT hr = scheduler->Delete(name);
+    for (int attempt = 1; hr == kTaskFileBusy && attempt < kTaskDeleteTries; ++attempt) {
+        Sleep(kSharingRetryMilliseconds);
+        hr = scheduler->Delete(name);
+    }
+    return hr;
+}
+
 HRESULT CreateTask(ITaskScheduler* scheduler, const wchar_t* name, const wchar_t* appPath,
                    const wchar_t* params, int32_t interval, const wchar_t* description) {
     // A task of the same name is replaced; none is no failure.
-    HRESULT hr = scheduler->Delete(name);
+    HRESULT hr = DeleteTask(scheduler, name);
     if (FAILED(hr) && hr != kNoSuchTask) return hr;
 
     ComPtr<ITask> task;
@@ -148,7 +168,7 @@ ResultCode ManageScheduledTask(const char16_t* name, const char16_t* appPath, co
                 hr = CreateTask(scheduler.Get(), W(name), W(appPath), W(params), interval, W(description));
                 break;
             case TASK_COMMAND_DELETE:
-                hr = scheduler->Delete(W(name));
+                hr = DeleteTask(scheduler.Get(), W(name));
                 if (hr == kNoSuchTask) hr = S_OK;
                 break;
             case TASK_COMMAND_RUN: {

@@ -18,6 +18,7 @@ struct TaskWorld {
     // What the calls answer.
     HRESULT createAnswer = S_OK;  // the scheduler object itself
     HRESULT deleteAnswer = S_OK;
+    int deleteBusy = 0;  // Deletes answering that the task's file is held, before deleteAnswer
     HRESULT newWorkItemAnswer = S_OK;
     HRESULT activateAnswer = S_OK;
     HRESULT queryWorkItemAnswer = S_OK;  // QueryInterface for IScheduledWorkItem
@@ -216,6 +217,10 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Delete(LPCWSTR name) override {
         world_.log.push_back("Delete " + Narrow(name));
+        if (world_.deleteBusy > 0) {
+            --world_.deleteBusy;
+            return HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
+        }
         return world_.deleteAnswer;
     }
     HRESULT STDMETHODCALLTYPE NewWorkItem(LPCWSTR name, REFCLSID clsid, REFIID iid, IUnknown** out) override {

@@ -180,6 +180,33 @@ TEST(ManageScheduledTask, DeleteRunAndEnd) {
     EXPECT_EQ(0x80070005u, ManageScheduledTask(u"Tool", u"", u"", 0, TASK_COMMAND_END, u""));
 }
 
+// The Task Scheduler's service reads a task's file whenever it changes; a
+// deletion that meets that reader waits for it, for a while only.
+TEST(ManageScheduledTask, DeletionWaitsForAMomentaryReader) {
+    const HRESULT busy = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
+    struct Case {
+        const char* what;
+        TaskCommand command;
+        int busyTimes;
+        ResultCode result;
+        size_t deletes;
+    } cases[] = {
+        {"delete, read twice", TASK_COMMAND_DELETE, 2, 0, 3},
+        {"create, old task read once", TASK_COMMAND_CREATE, 1, 0, 2},
+        {"delete, held on", TASK_COMMAND_DELETE, 1000, static_cast<ResultCode>(busy), 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeTaskScheduler fakes;
+        fakes.world.deleteBusy = c.busyTimes;
+        EXPECT_EQ(c.result, ManageScheduledTask(u"Tool", u"C:\\Tools\\tool.exe", u"", 15, c.command, u""));
+        size_t deletes = 0;
+        for (const std::string& call : fakes.world.log) deletes += call == "Delete Tool" ? 1 : 0;
+        EXPECT_EQ(c.deletes, deletes);
+        EXPECT_EQ(0, fakes.world.live);
+    }
+}
+
 TEST(ManageScheduledTask, LeavesTheCallersComAsItWas) {
     FakeTaskScheduler fakes;
     ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
