@@ -65,7 +65,11 @@ zs_e2e_init() {  # src build kind name
 }
 
 zs_e2e_cleanup() {
-  local rc=$?
+  local rc=$? jobs
+  # What the test left running in the background (a watcher, a program
+  # waited for) ends with it.
+  jobs=$(jobs -p)
+  [ -z "$jobs" ] || kill $jobs 2>/dev/null
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$ZS_ROOT"
@@ -213,7 +217,7 @@ zs_mapped_windows() {
 zs_watch_windows() {  # out stop limit
   local out=$1 stop=$2 end=$((SECONDS + $3))
   : >"$out"
-  while [ ! -e "$stop" ] && [ $SECONDS -lt $end ]; do
+  while [ ! -e "$stop" ] && [ -d "${out%/*}" ] && [ $SECONDS -lt $end ]; do
     zs_mapped_windows >>"$out"
   done
 }
