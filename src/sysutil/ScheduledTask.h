@@ -23,10 +23,10 @@ enum TaskCommand : int32_t {
 //    comment. An empty `appPath` or an interval of 0 creates nothing and
 //    answers 0.
 //  - TASK_COMMAND_DELETE removes the task; a task that does not exist is
-//    no failure.
-//  A deletion (Delete's, and Create's of the old task) that finds the
-//  task's file held by another program (the Task Scheduler's service reads
-//  a task's file when it changes) is tried again for about two seconds.
+//    no failure. A deletion (this one, and Create's of the old task) that
+//    finds the task's file held by another program (the Task Scheduler's
+//    service reads a task's file when it changes) is tried again for about
+//    two seconds.
 //  - TASK_COMMAND_RUN starts the task now.
 //  - TASK_COMMAND_END ends the task if it is running; otherwise nothing.
 //  - Any other command does nothing.
