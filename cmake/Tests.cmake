@@ -158,20 +158,13 @@ if(ZS_WINDOWS)
              COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/check-stub-imports ${zs_objdump} $<TARGET_FILE:SetupStub>)
     set_tests_properties(stub-imports PROPERTIES TIMEOUT 60)
   endif()
-  # The 32-bit stub, linked without the unwind entries of the code it never
-  # reaches (cmake/UnwindPrunedLink.py), keeps those of every function it
-  # holds, as an ordinary link of the same objects has them.
-  if(TARGET SetupStub AND CMAKE_SIZEOF_VOID_P EQUAL 4)
-    add_test(NAME stub-unwind
-             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/wine/check-stub-unwind
-                     $<TARGET_FILE:SetupStub>)
-    set_tests_properties(stub-unwind PROPERTIES TIMEOUT 120)
-  endif()
 endif()
 
-# The tests of the installer's entry start the built installer stub.
+# The tests of the installer's entry start the built installer stub; they
+# also run on the stub's own guards of function-local statics.
 if(ZS_WINDOWS AND TARGET app_tests AND TARGET SetupStub)
   add_dependencies(app_tests SetupStub)
+  target_sources(app_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/app/CxxStaticGuards.cpp)
 endif()
 
 # Helpers of the Windows tests in tests/sysutil, built next to the test

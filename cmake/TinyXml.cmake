@@ -20,6 +20,7 @@ target_compile_options(tinyxml PRIVATE -w)
 # system's C runtime (see SystemStdio.h).
 if(WIN32)
   target_compile_options(tinyxml PRIVATE
+    ${ZS_PRODUCT_CXX_OPTIONS}
     "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/SystemStdio.h"
     "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/NoStandardStreams.h")
 endif()

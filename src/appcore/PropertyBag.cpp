@@ -22,12 +22,10 @@ void WriteHeader(uint8_t* p, uint16_t tag, uint32_t length) {
 
 }  // namespace
 
-PropertyBag::PropertyBag(uint32_t capacity) : used_(0) {
-    try {
-        buffer_.assign(capacity, 0);
-    } catch (const std::bad_alloc&) {
-        buffer_.clear();
-    }
+PropertyBag::PropertyBag(uint32_t capacity) : capacity_(0), used_(0) {
+    // The capacity is the caller's: a failed allocation is an empty bag.
+    buffer_.reset(new (std::nothrow) uint8_t[capacity ? capacity : 1]());
+    if (buffer_) capacity_ = capacity;
 }
 
 PropertyBag::~PropertyBag() {}
@@ -37,7 +35,7 @@ uint32_t PropertyBag::Find(uint16_t tag, uint32_t* valueLength) const {
     // Records are only ever written by Set, so each one lies whole inside
     // Used(); the bounds test guards the walk all the same.
     while (static_cast<uint64_t>(offset) + kRecordHeader <= used_) {
-        const uint8_t* record = buffer_.data() + offset;
+        const uint8_t* record = buffer_.get() + offset;
         const uint32_t length = ReadLength(record);
         if (static_cast<uint64_t>(offset) + kRecordHeader + length > used_) break;
         if (ReadTag(record) == tag) {
@@ -51,7 +49,7 @@ uint32_t PropertyBag::Find(uint16_t tag, uint32_t* valueLength) const {
 
 ResultCode PropertyBag::Set(uint16_t tag, const void* value, uint32_t length) {
     const uint64_t n = value ? length : 0;
-    const uint64_t capacity = buffer_.size();
+    const uint64_t capacity = capacity_;
 
     uint32_t oldLength = 0;
     const uint32_t offset = Find(tag, &oldLength);
@@ -62,7 +60,7 @@ ResultCode PropertyBag::Set(uint16_t tag, const void* value, uint32_t length) {
         // fit keeps the old one.
         if (capacity - used_ + oldLength < n) return ERR_OUT_OF_MEMORY;
         const uint32_t recordSize = kRecordHeader + oldLength;
-        uint8_t* data = buffer_.data();
+        uint8_t* data = buffer_.get();
         std::memmove(data + offset, data + offset + recordSize, used_ - offset - recordSize);
         used_ -= recordSize;
         std::memset(data + used_, 0, recordSize);
@@ -71,7 +69,7 @@ ResultCode PropertyBag::Set(uint16_t tag, const void* value, uint32_t length) {
     if (!value) return exists ? RESULT_OK : ERR_NOT_FOUND;
 
     if (capacity - used_ < n + kRecordHeader) return ERR_OUT_OF_MEMORY;
-    uint8_t* record = buffer_.data() + used_;
+    uint8_t* record = buffer_.get() + used_;
     WriteHeader(record, tag, length);
     if (length) std::memcpy(record + kRecordHeader, value, length);
     used_ += kRecordHeader + length;
@@ -83,7 +81,7 @@ ResultCode PropertyBag::Get(uint16_t tag, void* buffer, uint32_t* length) const 
     const uint32_t offset = Find(tag, &valueLength);
     if (offset == used_) return ERR_NOT_FOUND;
     if (buffer && valueLength) {
-        std::memcpy(buffer, buffer_.data() + offset + kRecordHeader, valueLength);
+        std::memcpy(buffer, buffer_.get() + offset + kRecordHeader, valueLength);
     }
     if (length) *length = valueLength;
     return valueLength;

@@ -11,7 +11,7 @@
 // A tag occurs at most once in a bag.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "RefObject.h"
 #include "ResultCode.h"
@@ -42,10 +42,10 @@ public:
     // The value's length without copying; ERR_NOT_FOUND when absent.
     ResultCode Length(uint16_t tag) const { return Get(tag, nullptr, nullptr); }
 
-    uint32_t Capacity() const { return static_cast<uint32_t>(buffer_.size()); }
+    uint32_t Capacity() const { return capacity_; }
     uint32_t Used() const { return used_; }
     // The records as they lie in the buffer (Used() bytes).
-    const uint8_t* Data() const { return buffer_.data(); }
+    const uint8_t* Data() const { return buffer_.get(); }
 
     // Pointer-sized values, stored with the width of a pointer.
     ResultCode SetPointer(uint16_t tag, const void* pointer);
@@ -56,6 +56,7 @@ private:
     // Offset of the tag's record, or Used() when absent.
     uint32_t Find(uint16_t tag, uint32_t* valueLength) const;
 
-    std::vector<uint8_t> buffer_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    uint32_t capacity_;
     uint32_t used_;
 };

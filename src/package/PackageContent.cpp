@@ -1,8 +1,10 @@
 #include "package/PackageContent.h"
 
+#include <cstring>
 #include <new>
 
 #include "package/PackageFormat.h"
+#include "platform/OutOfMemory.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ std::u16string FoldedRoot(const std::u16string& directory) {
 }  // namespace
 
 bool PackageContent::Open(const uint8_t* data, size_t size) {
-    copy_.clear();
+    copy_.reset();
     memory_ = MemoryPackageData(data, size);
     data_ = &memory_;
     return ReadListing();
@@ -46,7 +48,7 @@ bool PackageContent::Open(const uint8_t* data, size_t size) {
 
 bool PackageContent::OpenStored(const uint8_t* stored, size_t storedSize, const PackageInfo& info) {
     if (info.storage == PackageStorage::Stored) return Open(stored, storedSize);
-    copy_.clear();
+    copy_.reset();
     data_ = nullptr;
     if (!framed_.Open(stored, storedSize, info.packageSize, info.frameSize, info.dictionaryBytes)) {
         open_ = false;
@@ -57,14 +59,15 @@ bool PackageContent::OpenStored(const uint8_t* stored, size_t storedSize, const 
 }
 
 bool PackageContent::OpenCopy(const uint8_t* data, size_t size) {
-    try {
-        copy_.assign(data, data + size);
-    } catch (const std::bad_alloc&) {
-        copy_.clear();
+    // A large package may not fit twice into a 32-bit process: a copy that
+    // cannot be made is a failure to report, not the end of the installer.
+    copy_.reset(new (std::nothrow) uint8_t[size ? size : 1]);
+    if (!copy_) {
         open_ = false;
         return false;
     }
-    memory_ = MemoryPackageData(copy_.data(), copy_.size());
+    if (size) std::memcpy(copy_.get(), data, size);
+    memory_ = MemoryPackageData(copy_.get(), size);
     data_ = &memory_;
     return ReadListing();
 }
@@ -83,7 +86,7 @@ bool PackageContent::ReadListing() {
     if (!data_ || data_->Size() == 0) return false;
     reader_.Attach(*data_);
     if (!reader_.ReadListing(listing_)) return false;
-    try {
+    ZS_TRY_ALLOCATION {
         for (size_t i = 0; i < listing_.size(); ++i) {
             const PackageEntry& entry = listing_[i];
             const std::u16string key = Key(EntryRelative(entry));
@@ -97,7 +100,7 @@ bool PackageContent::ReadListing() {
         }
         marked_.assign(listing_.size(), 0);
         extracted_.assign(listing_.size(), 0);
-    } catch (const std::bad_alloc&) {
+    } ZS_ON_OUT_OF_MEMORY {
         return false;
     }
     open_ = true;

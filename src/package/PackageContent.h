@@ -12,6 +12,7 @@
 // marked entries extracted (ExtractMarked).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -109,7 +110,7 @@ private:
     bool IndexOf(const PackageEntry& entry, size_t& index) const;
     void MarkBelow(const std::u16string& relativeDir);
 
-    std::vector<uint8_t> copy_;
+    std::unique_ptr<uint8_t[]> copy_;
     MemoryPackageData memory_;
     FramedPackageData framed_;
     const PackageData* data_ = nullptr;

@@ -5,6 +5,7 @@
 #include "package/PackageFormat.h"
 #include "package/PackageOutput.h"
 #include "package/PackageReader.h"
+#include "platform/OutOfMemory.h"
 #include "sysutil/DirectoryUtils.h"
 
 namespace {
@@ -89,7 +90,7 @@ bool PackageReader::ExtractSelected(const std::vector<PackageEntry>& entries,
 template <typename Wanted>
 bool PackageReader::WriteEntries(const std::vector<PackageEntry>& entries, Wanted wanted,
                                  const std::u16string& destinationDir, size_t* failedIndex) const {
-    try {
+    ZS_TRY_ALLOCATION {
         // Entries of one directory follow each other: the directory made for
         // one needs no second look for the next.
         std::u16string madeDirectory;
@@ -112,7 +113,7 @@ bool PackageReader::WriteEntries(const std::vector<PackageEntry>& entries, Wante
                 return false;
             }
         }
-    } catch (const std::bad_alloc&) {
+    } ZS_ON_OUT_OF_MEMORY {
         return false;
     }
     return true;

@@ -6,6 +6,8 @@
 #define ZSTD_STATIC_LINKING_ONLY  // raw-content dictionaries
 #include <zstd.h>
 
+#include "platform/OutOfMemory.h"
+
 namespace {
 
 uint32_t Get32(const uint8_t* p) {
@@ -69,7 +71,7 @@ bool FramedPackageData::Open(const uint8_t* stored, size_t storedSize, uint64_t 
 }
 
 bool FramedPackageData::ReadIndex(const uint8_t* index, uint64_t indexAt) {
-    try {
+    ZS_TRY_ALLOCATION {
         starts_.reserve(frameCount_ + 1);
         raw_.reserve(frameCount_);
         uint64_t at = 0;
@@ -85,7 +87,7 @@ bool FramedPackageData::ReadIndex(const uint8_t* index, uint64_t indexAt) {
         }
         if (at != indexAt) return false;
         starts_.push_back(at);
-    } catch (const std::bad_alloc&) {
+    } ZS_ON_OUT_OF_MEMORY {
         return false;
     }
     return true;

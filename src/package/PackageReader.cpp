@@ -7,6 +7,7 @@
 #include <new>
 
 #include "package/PackageFormat.h"
+#include "platform/OutOfMemory.h"
 #include "text/CodePage.h"
 
 namespace {
@@ -181,9 +182,9 @@ bool PackageReader::ReadListing(std::vector<PackageEntry>& entries) const {
     const PackageData* data = Data();
     if (!data) return false;
     bool ok = false;
-    try {
+    ZS_TRY_ALLOCATION {
         ok = ListingWalk(*data, entries).Run();
-    } catch (const std::bad_alloc&) {
+    } ZS_ON_OUT_OF_MEMORY {
         ok = false;
     }
     if (!ok) entries.clear();

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "package/PackageFormat.h"
+#include "platform/OutOfMemory.h"
 #include "text/CodePage.h"
 
 namespace {
@@ -67,9 +68,9 @@ ResultCode PackageWriter::BeginDirectory(const std::u16string& name) {
     std::string bytes;
     ResultCode rc = EncodePackageName(codePage_, name, bytes);
     if (rc != RESULT_OK) return Fail(rc);
-    try {
+    ZS_TRY_ALLOCATION {
         levels_.push_back(Level{position_, bytes, {}});
-    } catch (const std::bad_alloc&) {
+    } ZS_ON_OUT_OF_MEMORY {
         return Fail(ERR_OUT_OF_MEMORY);
     }
     return RESULT_OK;
@@ -89,9 +90,9 @@ ResultCode PackageWriter::EndDirectory() {
     levels_.pop_back();
     Level& parent = levels_.back();
     record.offset = static_cast<uint32_t>(spanStart - parent.spanStart);
-    try {
+    ZS_TRY_ALLOCATION {
         parent.records.push_back(std::move(record));
-    } catch (const std::bad_alloc&) {
+    } ZS_ON_OUT_OF_MEMORY {
         return Fail(ERR_OUT_OF_MEMORY);
     }
     return RESULT_OK;
@@ -122,9 +123,9 @@ ResultCode PackageWriter::EndFile() {
     Level& level = levels_.back();
     file_.offset = static_cast<uint32_t>(fileStart_ - level.spanStart);
     file_.size = static_cast<uint32_t>(position_ - fileStart_);
-    try {
+    ZS_TRY_ALLOCATION {
         level.records.push_back(std::move(file_));
-    } catch (const std::bad_alloc&) {
+    } ZS_ON_OUT_OF_MEMORY {
         return Fail(ERR_OUT_OF_MEMORY);
     }
     return RESULT_OK;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/OutOfMemory.h"
 #include "script/SetupScript.h"
 #include "sysutil/LongPath.h"
 
@@ -27,9 +28,9 @@ ResultCode ReadOpenFile(FileHandle& file, std::string& bytes) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) return GetLastError();
     if (size.QuadPart < 0 || size.QuadPart > 0x3FFFFFFF) return ERR_OUT_OF_MEMORY;
-    try {
+    ZS_TRY_ALLOCATION {
         bytes.resize(static_cast<size_t>(size.QuadPart));
-    } catch (const std::bad_alloc&) {
+    } ZS_ON_OUT_OF_MEMORY {
         return ERR_OUT_OF_MEMORY;
     }
     DWORD done = 0;

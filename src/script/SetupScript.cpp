@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/OutOfMemory.h"
 #include "script/DecimalText.h"
 #include "script/VariableTable.h"
 
@@ -68,7 +69,7 @@ ResultCode SetupScript::LoadWide(const char16_t* path) {
 ResultCode SetupScript::LoadFromMemory(const char* bytes, size_t count) {
     Reset();
     if (!bytes && count) return ERR_INVALID_PARAMETER;
-    try {
+    ZS_TRY_ALLOCATION {
         // A UTF-8 byte-order mark, or the two bytes FE FF, are not part of
         // the text the parser sees.
         if (count >= 3 && !std::memcmp(bytes, "\xEF\xBB\xBF", 3)) {
@@ -79,7 +80,7 @@ ResultCode SetupScript::LoadFromMemory(const char* bytes, size_t count) {
             count -= 2;
         }
         bytes_.assign(bytes ? bytes : "", count);
-    } catch (const std::bad_alloc&) {
+    } ZS_ON_OUT_OF_MEMORY {
         return ERR_OUT_OF_MEMORY;
     }
 

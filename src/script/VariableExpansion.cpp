@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/OutOfMemory.h"
 #include "script/VariableTable.h"
 
 namespace {
@@ -129,7 +130,7 @@ ResultCode ExpandReferences(const char* text, size_t length, XmlNode table, std:
     if (!text || length == 0) return Fail(report, EXPANSION_NO_TEXT, ERR_BAD_DATA);
     if (length > (static_cast<size_t>(-1) >> 2)) return Fail(report, EXPANSION_NO_MEMORY, ERR_OUT_OF_MEMORY);
 
-    try {
+    ZS_TRY_ALLOCATION {
         size_t capacity = 2 * length;
         TextBuffer first(capacity);
         TextBuffer second(capacity);
@@ -155,7 +156,7 @@ ResultCode ExpandReferences(const char* text, size_t length, XmlNode table, std:
         report.offset = 0;
         report.name.clear();
         return RESULT_OK;
-    } catch (const std::bad_alloc&) {
+    } ZS_ON_OUT_OF_MEMORY {
         return Fail(report, EXPANSION_NO_MEMORY, ERR_OUT_OF_MEMORY);
     }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/OutOfMemory.h"
 #include "tinyxml.h"
 
 namespace {
@@ -83,7 +84,7 @@ ResultCode XmlParseWithError(const char* text, size_t length, XmlNode* document,
     std::memset(copy.get() + length, 0, kPadding);
     const char* terminated = copy.get();
 
-    try {
+    ZS_TRY_ALLOCATION {
         std::unique_ptr<TiXmlDocument> parsed(new TiXmlDocument());
         parsed->Parse(terminated, nullptr, TIXML_DEFAULT_ENCODING);
         if (parsed->Error()) {
@@ -96,7 +97,7 @@ ResultCode XmlParseWithError(const char* text, size_t length, XmlNode* document,
         }
         *document = HandleOf(parsed.release());
         return RESULT_OK;
-    } catch (const std::bad_alloc&) {
+    } ZS_ON_OUT_OF_MEMORY {
         return ERR_OUT_OF_MEMORY;
     }
 }
@@ -234,12 +235,12 @@ ResultCode XmlCreateDocument(int encoding, XmlNode* document) {
     *document = nullptr;
     // A table cannot be written in an encoding that has no name.
     if (encoding < XML_ENCODING_UTF8 || encoding > XML_ENCODING_GB2312) return ERR_BAD_DATA;
-    try {
+    ZS_TRY_ALLOCATION {
         std::unique_ptr<TiXmlDocument> created(new TiXmlDocument());
         created->LinkEndChild(new TiXmlDeclaration("1.0", kEncodingNames[encoding], ""));
         *document = HandleOf(created.release());
         return RESULT_OK;
-    } catch (const std::bad_alloc&) {
+    } ZS_ON_OUT_OF_MEMORY {
         return ERR_OUT_OF_MEMORY;
     }
 }
@@ -248,14 +249,14 @@ ResultCode XmlAddChild(XmlNode parent, const char* name, const char* text, XmlNo
     if (!parent || !name) return ERR_INVALID_PARAMETER;
     TiXmlNode* to = NodeOf(parent);
     if (!to->ToElement() && !to->ToDocument()) return ERR_INVALID_PARAMETER;
-    try {
+    ZS_TRY_ALLOCATION {
         std::unique_ptr<TiXmlElement> created(new TiXmlElement(name));
         if (text) created->LinkEndChild(new TiXmlText(text));
         TiXmlElement* added = created.release();
         to->LinkEndChild(added);
         if (element) *element = HandleOf(added);
         return RESULT_OK;
-    } catch (const std::bad_alloc&) {
+    } ZS_ON_OUT_OF_MEMORY {
         return ERR_OUT_OF_MEMORY;
     }
 }
@@ -263,7 +264,7 @@ ResultCode XmlAddChild(XmlNode parent, const char* name, const char* text, XmlNo
 ResultCode XmlSetText(XmlNode element, const char* text) {
     if (!element || !text) return ERR_INVALID_PARAMETER;
     TiXmlNode* node = NodeOf(element);
-    try {
+    ZS_TRY_ALLOCATION {
         TiXmlNode* first = node->FirstChild();
         if (first) {
             first->SetValue(text);
@@ -271,7 +272,7 @@ ResultCode XmlSetText(XmlNode element, const char* text) {
             node->LinkEndChild(new TiXmlText(text));
         }
         return RESULT_OK;
-    } catch (const std::bad_alloc&) {
+    } ZS_ON_OUT_OF_MEMORY {
         return ERR_OUT_OF_MEMORY;
     }
 }

@@ -193,8 +193,9 @@ TEST_F(PackageContentTest, AUseBringsOutItsWholeDirectory) {
             std::string path = fresh.Path() + U8(e.path), bytes;
             for (char& ch : path)
                 if (ch == '\\') ch = '/';
-            if (!(e.flags & 0x80))
+            if (!(e.flags & 0x80)) {
                 EXPECT_EQ(ReadFileBytes(path, bytes), expected.count(U8(e.path)) == 1) << path;
+            }
         }
         EXPECT_EQ(got, expected);
     }
