@@ -51,7 +51,12 @@ void SetupDialog::Run() {
     SetCreateHidden(Controller()->IsSilent() != 0);
     // Without its window the installer does nothing at all (Wine without a
     // display refuses every window): the log says why the run failed.
-    if (RunModal(nullptr) == -1) LogResult(u"The installer's window cannot be created", GetLastError());
+    if (RunModal(nullptr) == -1) {
+        LogResult(u"The installer's window cannot be created", GetLastError());
+        // A process without a usable desktop (a service's session; under
+        // Wine, a display that went away) can make no window at all.
+        if (!IsWindow(GetDesktopWindow())) LogText(u"The desktop window of this session is not available");
+    }
     WaitForWorker(worker_.Get());
     // A worker that ended after the window was gone could not report: its
     // exit code tells the same.
