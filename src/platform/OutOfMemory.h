@@ -22,6 +22,8 @@
 #define ZS_TRY_ALLOCATION try
 #define ZS_ON_OUT_OF_MEMORY catch (const std::bad_alloc&)
 #else
-#define ZS_TRY_ALLOCATION
-#define ZS_ON_OUT_OF_MEMORY if (false)
+// The second block as the first one's else: a function whose two blocks
+// both return ends there for the compiler too.
+#define ZS_TRY_ALLOCATION if (true)
+#define ZS_ON_OUT_OF_MEMORY else
 #endif
