@@ -39,11 +39,7 @@ void* operator new(std::size_t bytes) {
     return p;
 }
 
-void* operator new[](std::size_t bytes) {
-    void* p = Allocate(bytes);
-    if (!p) EndOutOfMemory();
-    return p;
-}
+void* operator new[](std::size_t bytes) { return operator new(bytes); }
 
 void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return Allocate(bytes); }
 void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return Allocate(bytes); }

@@ -1,8 +1,5 @@
 #include <windows.h>
 
-#include <new>
-
-#include "platform/OutOfMemory.h"
 #include "script/SetupScript.h"
 #include "sysutil/LongPath.h"
 
@@ -28,11 +25,9 @@ ResultCode ReadOpenFile(FileHandle& file, std::string& bytes) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) return GetLastError();
     if (size.QuadPart < 0 || size.QuadPart > 0x3FFFFFFF) return ERR_OUT_OF_MEMORY;
-    ZS_TRY_ALLOCATION {
-        bytes.resize(static_cast<size_t>(size.QuadPart));
-    } ZS_ON_OUT_OF_MEMORY {
-        return ERR_OUT_OF_MEMORY;
-    }
+    // The Windows product is built without exceptions: a size that cannot
+    // be allocated ends the installer (app/CxxRuntimeFailures.cpp).
+    bytes.resize(static_cast<size_t>(size.QuadPart));
     DWORD done = 0;
     size_t total = 0;
     while (total < bytes.size()) {
