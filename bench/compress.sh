@@ -53,12 +53,13 @@ if [ -z "$zpack" ]; then
   zpack="$top/build/bench/zpack"
 fi
 # The 64-bit test build's stub runs on every host; its build also has the
-# test programs and DLLs that stand in for a product's binaries.
+# test programs and DLLs that stand in for a product's binaries (all of it
+# is built, so that the realistic product is the same on every machine).
 winbuild="$top/build/win-x64"
 stub=${ZS_BENCH_STUB:-}
 if [ -z "$stub" ]; then
   build_dir "$winbuild" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-mingw64.cmake"
-  cmake --build "$winbuild" --target SetupStub hello -j $jobs >/dev/null
+  cmake --build "$winbuild" -j $jobs >/dev/null
   stub="$winbuild/SetupStub.exe"
 fi
 
@@ -81,6 +82,9 @@ make_realistic() {  # dir
   cp "$stub" "$dir/PackageFiles/bin/"
   find "$winbuild" -maxdepth 1 \( -name '*.exe' -o -name '*.dll' \) -size +20k | sort | head -n 12 |
     while read -r f; do cp "$f" "$dir/PackageFiles/bin/"; done
+  local programs
+  programs=$(find "$dir/PackageFiles/bin" -type f | wc -l)
+  [ "$programs" -ge 12 ] || echo "bench: only $programs programs from $winbuild in the realistic product" >&2
   mkdir -p "$dir/PackageFiles/lib"
   local perl
   perl=$(perl -MConfig -e 'print $Config{privlib}')

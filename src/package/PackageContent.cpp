@@ -50,7 +50,8 @@ bool PackageContent::OpenStored(const uint8_t* stored, size_t storedSize, const 
     if (info.storage == PackageStorage::Stored) return Open(stored, storedSize);
     copy_.reset();
     data_ = nullptr;
-    if (!framed_.Open(stored, storedSize, info.packageSize, info.frameSize, info.dictionaryBytes)) {
+    if (!framed_.Open(stored, storedSize, info.packageSize, info.frameSize, info.dictionaryBytes,
+                      (info.flags & PACKAGE_INFO_X86_BRANCHES) != 0)) {
         open_ = false;
         return false;
     }

@@ -13,15 +13,19 @@
 #include <memory>
 #include <vector>
 
+#include "package/PackageFrames.h"
 #include "package/PackageWriter.h"
 
 struct FrameWriterOptions {
-    uint32_t frameSize = 4u << 20;
+    uint32_t frameSize = PACKAGE_DEFAULT_FRAME_SIZE;
     int level = 19;       // zstd's compression level
     unsigned threads = 2;  // frames compressed at once
     // The package's first bytes (whole frames) that every later frame may
     // refer to; 0 for none.
     uint32_t dictionaryBytes = 8u << 20;
+    // Compressed frames go through the x86 branch filter (X86BranchFilter.h)
+    // first; the record must then say so. (The packer turns it on.)
+    bool x86Branches = false;
 };
 
 class PackageFrameWriter : public PackageSink {
@@ -42,6 +46,7 @@ public:
     size_t RawFrameCount() const;
     // The bytes of the package's start that later frames refer to, as the
     // record must say: 0 when no frame refers to them.
+    bool X86Branches() const { return options_.x86Branches; }
     uint32_t DictionaryBytes() const {
         return usedDictionary_ ? dictionaryFrames_ * options_.frameSize : 0;
     }

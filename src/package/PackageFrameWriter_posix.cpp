@@ -9,6 +9,7 @@
 #include <zstd.h>
 
 #include "package/PackageFrames.h"
+#include "package/X86BranchFilter.h"
 
 namespace {
 constexpr int kProbeLevel = 1;
@@ -26,8 +27,15 @@ struct PackageFrameWriter::Job {
         if (context) ZSTD_freeCCtx(context);
     }
     // `dictionary`: the package's first frames, which frames after them may
-    // refer to (null for those first frames themselves).
-    void Compress(int level, const ZSTD_CDict* dictionary, unsigned windowLog) {
+    // refer to (null for those first frames themselves). `position`: the
+    // frame's offset in the package, for the branch filter; a frame stored
+    // raw keeps its bytes as they came.
+    void Compress(int level, const ZSTD_CDict* dictionary, unsigned windowLog, bool x86Branches, uint32_t position) {
+        if (x86Branches) EncodeX86Branches(input.get(), size, position);
+        CompressFiltered(level, dictionary, windowLog);
+        if (x86Branches && compressed == 0) DecodeX86Branches(input.get(), size, position);
+    }
+    void CompressFiltered(int level, const ZSTD_CDict* dictionary, unsigned windowLog) {
         compressed = 0;
         // Data that a fast pass cannot shrink by a fiftieth (random bytes,
         // archives, media) is stored raw at once: the strong levels would
@@ -83,6 +91,12 @@ PackageFrameWriter::~PackageFrameWriter() {
 bool PackageFrameWriter::BuildDictionary() {
     if (cdict_ || dictionaryFrames_ == 0) return true;
     const size_t size = dictionary_.size();
+    // The later frames are filtered before they are compressed, so the
+    // dictionary they refer to is too.
+    if (options_.x86Branches)
+        for (size_t at = 0; at < size; at += options_.frameSize)
+            EncodeX86Branches(dictionary_.data() + at, std::min<size_t>(options_.frameSize, size - at),
+                              static_cast<uint32_t>(at));
     // A window that reaches from a frame's end back over the whole dictionary.
     ZSTD_compressionParameters parameters = ZSTD_getCParams(options_.level, options_.frameSize, size);
     unsigned windowLog = 10;
@@ -134,15 +148,18 @@ bool PackageFrameWriter::Flush() {
     auto dictionaryOf = [&](size_t i) {
         return first + i >= dictionaryFrames_ ? static_cast<const ZSTD_CDict*>(cdict_) : nullptr;
     };
+    auto compress = [&](size_t i) {
+        const uint32_t position = static_cast<uint32_t>((first + i) * static_cast<uint64_t>(options_.frameSize));
+        jobs_[i]->Compress(options_.level, dictionaryOf(i), windowLog_, options_.x86Branches, position);
+    };
     std::vector<std::thread> helpers;
     try {
-        for (size_t i = 1; i < count; ++i)
-            helpers.emplace_back([this, i, &dictionaryOf] { jobs_[i]->Compress(options_.level, dictionaryOf(i), windowLog_); });
+        for (size_t i = 1; i < count; ++i) helpers.emplace_back([&compress, i] { compress(i); });
     } catch (const std::system_error&) {
         // No thread to spare: the rest is compressed here.
     }
-    jobs_[0]->Compress(options_.level, dictionaryOf(0), windowLog_);
-    for (size_t i = helpers.size() + 1; i < count; ++i) jobs_[i]->Compress(options_.level, dictionaryOf(i), windowLog_);
+    compress(0);
+    for (size_t i = helpers.size() + 1; i < count; ++i) compress(i);
     for (std::thread& t : helpers) t.join();
     if (cdict_) usedDictionary_ = true;
     bool ok = true;

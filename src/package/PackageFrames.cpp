@@ -6,6 +6,7 @@
 #define ZSTD_STATIC_LINKING_ONLY  // raw-content dictionaries
 #include <zstd.h>
 
+#include "package/X86BranchFilter.h"
 #include "platform/OutOfMemory.h"
 
 namespace {
@@ -36,8 +37,9 @@ size_t FramedPackageData::RawFrameCount() const {
 }
 
 bool FramedPackageData::Open(const uint8_t* stored, size_t storedSize, uint64_t packageSize,
-                             uint32_t frameSize, uint32_t dictionaryBytes) {
+                             uint32_t frameSize, uint32_t dictionaryBytes, bool x86Branches) {
     stored_ = nullptr;
+    x86Branches_ = x86Branches;
     packageSize_ = 0;
     dictionaryFrames_ = 0;
     dictionary_.reset();
@@ -123,16 +125,20 @@ bool FramedPackageData::EnsureDictionary() const {
     if (!bytes) return false;
     dictionary_ = std::move(bytes);
     for (size_t i = 0; i < dictionaryFrames_; ++i) {
-        if (!Decompress(i, dictionary_.get() + i * frameSize_, false)) {
+        uint8_t* bytes = dictionary_.get() + i * frameSize_;
+        if (!Decompress(i, bytes, false)) {
             dictionary_.reset();
             return false;
         }
+        // The packer filtered the whole dictionary, raw frames included.
+        if (x86Branches_ && raw_[i]) EncodeX86Branches(bytes, frameSize_, static_cast<uint32_t>(i * frameSize_));
     }
     return true;
 }
 
 const uint8_t* FramedPackageData::Frame(size_t frame) const {
-    if (frame < dictionaryFrames_)
+    // The dictionary holds its frames as they are, unless they are filtered.
+    if (frame < dictionaryFrames_ && !x86Branches_)
         return EnsureDictionary() ? dictionary_.get() + frame * frameSize_ : nullptr;
     if (raw_[frame]) return stored_ + starts_[frame];
     Slot* victim = &slots_[0];
@@ -143,13 +149,17 @@ const uint8_t* FramedPackageData::Frame(size_t frame) const {
         }
         if (slot.lastUse < victim->lastUse) victim = &slot;
     }
-    if (dictionaryFrames_ != 0 && !EnsureDictionary()) return nullptr;
+    const bool withDictionary = dictionaryFrames_ != 0 && frame >= dictionaryFrames_;
+    if (withDictionary && !EnsureDictionary()) return nullptr;
     if (!victim->bytes) {
         victim->bytes.reset(new (std::nothrow) uint8_t[frameSize_]);
         if (!victim->bytes) return nullptr;
     }
     victim->frame = SIZE_MAX;
-    if (!Decompress(frame, victim->bytes.get(), dictionaryFrames_ != 0)) return nullptr;
+    if (!Decompress(frame, victim->bytes.get(), withDictionary)) return nullptr;
+    if (x86Branches_)
+        DecodeX86Branches(victim->bytes.get(), FrameBytes(frame),
+                          static_cast<uint32_t>(static_cast<uint64_t>(frame) * frameSize_));
     victim->frame = frame;
     victim->lastUse = ++clock_;
     return victim->bytes.get();

@@ -16,7 +16,11 @@
 // raw-content dictionary (the product's files have much in common). The
 // frames are otherwise independent, so any byte range is read by
 // decompressing only the frames that hold it, and the dictionary's frames
-// once. A few decompressed frames are kept (the reading of a listing and
+// once. A record may also say that the compressed frames went through the
+// x86 branch filter (X86BranchFilter.h) before they were compressed: the
+// reader undoes it after decompressing, and the dictionary is the filtered
+// form of the first frames (a raw frame among them filtered by the reader).
+// A few decompressed frames are kept (the reading of a listing and
 // of files in package order meets each frame once), and the dictionary
 // for as long as the package is read; raw frames are read where they lie.
 #include <cstddef>
@@ -28,7 +32,7 @@
 
 constexpr uint32_t PACKAGE_FRAME_RAW = 0x80000000u;
 // The frame size the packer writes by default.
-constexpr uint32_t PACKAGE_DEFAULT_FRAME_SIZE = 4u << 20;
+constexpr uint32_t PACKAGE_DEFAULT_FRAME_SIZE = 8u << 20;
 // How many decompressed frames the reader keeps.
 constexpr size_t PACKAGE_FRAME_CACHE_SLOTS = 3;
 
@@ -48,9 +52,10 @@ public:
     // size below the package's size (0: none). The sizes come from a
     // record that DecodePackageInfo accepted, which bounds the frame and
     // the dictionary to 16 MiB each: memory stays within the dictionary
-    // and PACKAGE_FRAME_CACHE_SLOTS frames.
+    // and PACKAGE_FRAME_CACHE_SLOTS frames. `x86Branches`: the compressed
+    // frames are filtered.
     bool Open(const uint8_t* stored, size_t storedSize, uint64_t packageSize, uint32_t frameSize,
-              uint32_t dictionaryBytes = 0);
+              uint32_t dictionaryBytes = 0, bool x86Branches = false);
 
     uint64_t Size() const override { return packageSize_; }
     // Not for use by two threads at once: the frames kept are shared.
@@ -91,5 +96,6 @@ private:
     mutable uint64_t decompressions_ = 0;
     mutable void* decoder_ = nullptr;  // ZSTD_DCtx
     size_t dictionaryFrames_ = 0;
+    bool x86Branches_ = false;
     mutable std::unique_ptr<uint8_t[]> dictionary_;
 };

@@ -55,6 +55,7 @@ void EncodePackageInfo(const PackageInfo& info, uint8_t (&out)[PACKAGE_INFO_SIZE
     Put32(out + 8, info.codePage);
     Put32(out + 12, static_cast<uint32_t>(info.storage));
     Put32(out + 16, info.frameSize);
+    Put32(out + 20, info.flags);
     Put64(out + 24, info.packageSize);
     Put64(out + 32, info.storedSize);
     std::memcpy(out + 40, info.digest, SHA256_DIGEST_SIZE);
@@ -75,15 +76,17 @@ PackageInfoFault DecodePackageInfo(const uint8_t* data, size_t size, PackageInfo
     read.codePage = Get32(data + 8);
     const uint32_t method = Get32(data + 12);
     read.frameSize = Get32(data + 16);
+    read.flags = Get32(data + 20);
     read.packageSize = Get64(data + 24);
     read.storedSize = Get64(data + 32);
     std::memcpy(read.digest, data + 40, SHA256_DIGEST_SIZE);
     read.dictionaryBytes = Get32(data + 72);
-    if (!KnownCodePage(read.codePage) || Get32(data + 20) != 0) return PackageInfoFault::Values;
+    if (!KnownCodePage(read.codePage) || (read.flags & ~PACKAGE_INFO_X86_BRANCHES) != 0)
+        return PackageInfoFault::Values;
     if (read.packageSize > kMaxPackageSize || read.storedSize > kMaxPackageSize)
         return PackageInfoFault::Values;
     if (method == static_cast<uint32_t>(PackageStorage::Stored)) {
-        if (read.frameSize != 0 || read.storedSize != read.packageSize || read.dictionaryBytes != 0)
+        if (read.frameSize != 0 || read.storedSize != read.packageSize || read.dictionaryBytes != 0 || read.flags != 0)
             return PackageInfoFault::Values;
         read.storage = PackageStorage::Stored;
     } else if (method == static_cast<uint32_t>(PackageStorage::ZstdFrames)) {

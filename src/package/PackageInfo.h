@@ -14,7 +14,8 @@
 //        8     4  code page of the names in the package (1252, 936, 950)
 //       12     4  storage method: 0 stored as it is, 1 zstd frames
 //       16     4  frame size: bytes of the package in each frame (0 when stored)
-//       20     4  flags, 0 (reserved)
+//       20     4  flags: PACKAGE_INFO_X86_BRANCHES, or 0; other bits are
+//                 refused (zstd frames only)
 //       24     8  size of the package
 //       32     8  size of the stored bytes (the package resource's size)
 //       40    32  digest of the stored bytes: the SHA-256 of the SHA-256
@@ -40,6 +41,10 @@ constexpr uint16_t PACKAGE_INFO_RESOURCE_NAME = 172;
 constexpr size_t PACKAGE_INFO_SIZE = 80;
 constexpr uint16_t PACKAGE_INFO_VERSION = 2;
 
+// The compressed frames went through the x86 branch filter
+// (X86BranchFilter.h) before they were compressed.
+constexpr uint32_t PACKAGE_INFO_X86_BRANCHES = 1;
+
 enum class PackageStorage : uint32_t {
     Stored = 0,      // the package's bytes as they are
     ZstdFrames = 1,  // independent zstd frames and their index (see PackageFrames.h)
@@ -50,6 +55,7 @@ struct PackageInfo {
     uint32_t codePage = 1252;
     PackageStorage storage = PackageStorage::Stored;
     uint32_t frameSize = 0;
+    uint32_t flags = 0;
     uint64_t packageSize = 0;
     uint64_t storedSize = 0;
     uint32_t dictionaryBytes = 0;

@@ -22,10 +22,10 @@ cp -a "$ZS_SRC/examples/hello/PackageFiles" "$stage/"
 mkdir -p "$stage/PackageFiles/Bin" "$stage/PackageFiles/Product/data"
 cp "$HELLO" "$stage/PackageFiles/Bin/hello.exe"
 product="$stage/PackageFiles/Product"
-frame=$((4 * 1024 * 1024))
-# Text that compresses, 9 MiB: across two frame boundaries.
+frame=$((8 * 1024 * 1024))
+# Text that compresses, 17 MiB: across two frame boundaries.
 yes 'The installer writes each file of the product once, straight from its package.' \
-  | head -c $((9 * 1024 * 1024 + 123)) >"$product/data/text.txt"
+  | head -c $((2 * frame + 1024 * 1024 + 123)) >"$product/data/text.txt"
 head -c $frame /dev/urandom >"$product/data/random-frame.bin"
 : >"$product/data/empty.dat"
 cp "$HELLO" "$product/data/copy-of-hello.exe"
@@ -34,6 +34,8 @@ cp "$HELLO" "$product/data/copy-of-hello.exe"
   || { cat "$WORK/zpack.out" >&2; zs_fail "zpack build failed"; }
 "$ZPACK" list --info "$WORK/Setup.exe" >"$WORK/info" || zs_fail "zpack list --info failed"
 grep -qx $'storage\tzstd frames' "$WORK/info" || { cat "$WORK/info" >&2; zs_fail "the package is not compressed"; }
+grep -qx $'frame size\t'$frame "$WORK/info" || { cat "$WORK/info" >&2; zs_fail "the frames are not of $frame bytes"; }
+grep -q $'^filter\tx86 branches' "$WORK/info" || { cat "$WORK/info" >&2; zs_fail "the frames are not filtered"; }
 stored_at=$(sed -n 's/^stored at\t\([0-9]*\) .*/\1/p' "$WORK/info")
 stored_size=$(sed -n 's/^stored size\t\([0-9]*\) .*/\1/p' "$WORK/info")
 [ -n "$stored_at" ] && [ -n "$stored_size" ] || zs_fail "zpack list --info gives no place of the package"

@@ -45,7 +45,9 @@ void ReadWithRecord(const uint8_t* data, size_t size) {
     if (info.storage != PackageStorage::ZstdFrames) return;
 
     FramedPackageData framed;
-    if (!framed.Open(stored, storedSize, info.packageSize, info.frameSize, info.dictionaryBytes)) return;
+    if (!framed.Open(stored, storedSize, info.packageSize, info.frameSize, info.dictionaryBytes,
+                     (info.flags & PACKAGE_INFO_X86_BRANCHES) != 0))
+        return;
     PackageReader reader;
     reader.Attach(framed);
     std::vector<PackageEntry> entries;

@@ -41,6 +41,27 @@ std::string Mixed(size_t size, unsigned seed) {
     return out;
 }
 
+// Something like x86 code: calls and address loads of a few targets from
+// everywhere, between a few instructions that repeat.
+std::string Code(size_t size, uint32_t base, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string out;
+    auto displacement = [&](uint32_t target) {
+        const uint32_t next = base + static_cast<uint32_t>(out.size()) + 4;
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((target - next) >> (8 * i)));
+    };
+    while (out.size() < size) {
+        out += "\x48\x89\xC1\x8B\x45\xF8";
+        out.push_back('\xE8');
+        displacement(0x1000 + 0x40 * (random() % 8));
+        out += "\x48\x8D\x0D";
+        displacement(0x9000 + 0x10 * (random() % 4));
+        out.push_back(static_cast<char>(random() % 4));
+    }
+    out.resize(size);
+    return out;
+}
+
 std::string Compress(const std::string& package, FrameWriterOptions options, size_t* rawFrames = nullptr) {
     StringSink sink;
     PackageFrameWriter writer(sink, options);
@@ -68,10 +89,12 @@ TEST(PackageFrames, AnyRangeReadsBackAtEverySize) {
     for (size_t size : sizes) {
       for (uint32_t dictionary : {0u, 2 * kFrame}) {
         for (unsigned threads : {1u, 3u}) {
-            SCOPED_TRACE(testing::Message() << size << " bytes, " << threads << " threads, dictionary " << dictionary);
+          for (bool x86 : {false, true}) {
+            SCOPED_TRACE(testing::Message() << size << " bytes, " << threads << " threads, dictionary " << dictionary
+                                            << (x86 ? ", x86 filter" : ""));
             const std::string package = Mixed(size, static_cast<unsigned>(size));
             StringSink sink;
-            PackageFrameWriter writer(sink, {kFrame, 3, threads, dictionary});
+            PackageFrameWriter writer(sink, {kFrame, 3, threads, dictionary, x86});
             ASSERT_TRUE(writer.Write(package.data(), package.size()));
             ASSERT_TRUE(writer.Finish());
             const std::string& stored = sink.bytes;
@@ -80,7 +103,7 @@ TEST(PackageFrames, AnyRangeReadsBackAtEverySize) {
             const uint32_t used = writer.DictionaryBytes();
             EXPECT_TRUE(used == 0 || (size > dictionary && used == dictionary)) << used;
             FramedPackageData data;
-            ASSERT_TRUE(data.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), size, kFrame, used));
+            ASSERT_TRUE(data.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), size, kFrame, used, x86));
             EXPECT_EQ(data.FrameCount(), (size + kFrame - 1) / kFrame);
             EXPECT_EQ(ReadRange(data, 0, size), package);
             // Ranges that start and end inside, at and across frame boundaries.
@@ -93,11 +116,13 @@ TEST(PackageFrames, AnyRangeReadsBackAtEverySize) {
             if (used != 0) {
                 // A frame after the dictionary's read first, by a reader of its own.
                 FramedPackageData fresh;
-                ASSERT_TRUE(fresh.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), size, kFrame, used));
+                ASSERT_TRUE(
+                    fresh.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), size, kFrame, used, x86));
                 EXPECT_EQ(ReadRange(fresh, size - 5, 5), package.substr(size - 5));
                 EXPECT_FALSE(fresh.Open(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), size, kFrame,
                                         kFrame + 1));
             }
+          }
         }
       }
     }
@@ -125,6 +150,35 @@ TEST(PackageFrames, LaterFramesReferToTheDictionary) {
     // Opened without its dictionary, a later frame does not decompress.
     ASSERT_TRUE(data.Open(reinterpret_cast<const uint8_t*>(sink.bytes.data()), sink.bytes.size(), package.size(), kFrame));
     EXPECT_FALSE(data.ReadPieces(5 * kFrame, 10, [](const uint8_t*, size_t) { return true; }));
+}
+
+// Code takes less room through the filter and reads back as it was, here
+// beside a dictionary frame stored raw (which the reader filters as the
+// packer did) that a later frame refers to.
+TEST(PackageFrames, FilteredCodeReadsBackAndTakesLessRoom) {
+    std::mt19937 random(5);
+    std::string noise(kFrame, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    const std::string package = noise + Code(kFrame, kFrame, 1) + Code(2 * kFrame - 2000, 2 * kFrame, 2) +
+                                noise.substr(0, 2000) + Code(kFrame / 2, 0, 3);
+    size_t raw = 0;
+    const std::string plain = Compress(package, {kFrame, 3, 2, 2 * kFrame, false});
+    const std::string filtered = Compress(package, {kFrame, 3, 2, 2 * kFrame, true}, &raw);
+    EXPECT_EQ(raw, 1u) << "the noise is stored raw";
+    EXPECT_LT(filtered.size() * 10, plain.size() * 9) << filtered.size() << " filtered, " << plain.size() << " not";
+    FramedPackageData data;
+    const uint8_t* stored = reinterpret_cast<const uint8_t*>(filtered.data());
+    ASSERT_TRUE(data.Open(stored, filtered.size(), package.size(), kFrame, 2 * kFrame, true));
+    EXPECT_EQ(ReadRange(data, 3 * kFrame, kFrame), package.substr(3 * kFrame, kFrame)) << "a frame read first";
+    EXPECT_EQ(ReadRange(data, 0, package.size()), package);
+    // Read as unfiltered, the code comes out changed.
+    ASSERT_TRUE(data.Open(stored, filtered.size(), package.size(), kFrame, 2 * kFrame, false));
+    std::string out;
+    data.ReadPieces(kFrame, kFrame, [&](const uint8_t* bytes, size_t n) {
+        out.append(reinterpret_cast<const char*>(bytes), n);
+        return true;
+    });
+    EXPECT_NE(out, package.substr(kFrame, kFrame));
 }
 
 TEST(PackageFrames, IncompressibleFramesAreStoredRaw) {
@@ -206,7 +260,7 @@ TEST(PackageFrames, PackageContentReadsTheCompressedForm) {
     StringSink plain;
     PackageWriter writer(plain, 1252);
     const std::string big = Mixed(3 * kFrame, 1);       // across frame boundaries
-    const std::string exact = Mixed(kFrame, 2);         // exactly a frame long
+    const std::string exact = Code(kFrame, 0, 2);       // exactly a frame long
     ASSERT_EQ(writer.BeginDirectory(u"PackageFiles"), RESULT_OK);
     ASSERT_EQ(writer.BeginFile(u"SetupScript.xml"), RESULT_OK);
     ASSERT_EQ(writer.WriteFileData("<Config/>", 9), RESULT_OK);
@@ -223,13 +277,14 @@ TEST(PackageFrames, PackageContentReadsTheCompressedForm) {
     ASSERT_EQ(writer.Finish(), RESULT_OK);
 
     StringSink storedSink;
-    PackageFrameWriter frames(storedSink, {kFrame, 3, 2, kFrame});
+    PackageFrameWriter frames(storedSink, {kFrame, 3, 2, kFrame, true});
     ASSERT_TRUE(frames.Write(plain.bytes.data(), plain.bytes.size()));
     ASSERT_TRUE(frames.Finish());
     const std::string& stored = storedSink.bytes;
     PackageInfo info;
     info.storage = PackageStorage::ZstdFrames;
     info.frameSize = kFrame;
+    info.flags = PACKAGE_INFO_X86_BRANCHES;
     info.dictionaryBytes = frames.DictionaryBytes();
     EXPECT_EQ(info.dictionaryBytes, kFrame);
     info.packageSize = plain.bytes.size();

@@ -23,6 +23,7 @@ PackageInfo FramedInfo() {
     info.storage = PackageStorage::ZstdFrames;
     info.dictionaryBytes = 0;
     info.frameSize = 4u << 20;
+    info.flags = PACKAGE_INFO_X86_BRANCHES;
     info.packageSize = 0x123456789ull & 0xFFFFFFFFull;
     info.storedSize = 1000;
     for (size_t i = 0; i < SHA256_DIGEST_SIZE; ++i) info.digest[i] = static_cast<uint8_t>(i * 7 + 1);
@@ -33,7 +34,7 @@ TEST(PackageInfo, RoundTripsAndKeepsItsLayout) {
     const PackageInfo info = FramedInfo();
     uint8_t bytes[PACKAGE_INFO_SIZE];
     EncodePackageInfo(info, bytes);
-    EXPECT_EQ(0, std::memcmp(bytes, "ZPKI\x02\x00\x50\x00\xA8\x03\x00\x00\x01\x00\x00\x00\x00\x00\x40\x00", 20));
+    EXPECT_EQ(0, std::memcmp(bytes, "ZPKI\x02\x00\x50\x00\xA8\x03\x00\x00\x01\x00\x00\x00\x00\x00\x40\x00\x01\x00\x00\x00", 24));
     EXPECT_EQ(bytes[24], 0x89);  // package size, little-endian
     EXPECT_EQ(bytes[40], 1);     // the digest's first byte
 
@@ -42,6 +43,7 @@ TEST(PackageInfo, RoundTripsAndKeepsItsLayout) {
     EXPECT_EQ(read.codePage, 936u);
     EXPECT_EQ(read.storage, PackageStorage::ZstdFrames);
     EXPECT_EQ(read.frameSize, 4u << 20);
+    EXPECT_EQ(read.flags, PACKAGE_INFO_X86_BRANCHES);
     EXPECT_EQ(read.packageSize, info.packageSize);
     EXPECT_EQ(read.storedSize, 1000u);
     EXPECT_EQ(0, std::memcmp(read.digest, info.digest, SHA256_DIGEST_SIZE));
@@ -75,6 +77,15 @@ TEST(PackageInfo, RefusesWhatItCannotDescribe) {
         {"frames above 16 MiB", [](PackageInfo& i) { i.frameSize = (16u << 20) + 1; }, PackageInfoFault::Values},
         {"package over 4 GiB", [](PackageInfo& i) { i.packageSize = 1ull << 32; }, PackageInfoFault::Values},
         {"stored with frames", [](PackageInfo& i) { i.storage = PackageStorage::Stored; }, PackageInfoFault::Values},
+        {"unknown flag", [](PackageInfo& i) { i.flags |= 2; }, PackageInfoFault::Values},
+        {"unfiltered frames", [](PackageInfo& i) { i.flags = 0; }, PackageInfoFault::None},
+        {"stored, filtered",
+         [](PackageInfo& i) {
+             i.storage = PackageStorage::Stored;
+             i.frameSize = 0;
+             i.storedSize = i.packageSize;
+         },
+         PackageInfoFault::Values},
         {"stored, sizes differ",
          [](PackageInfo& i) {
              i.storage = PackageStorage::Stored;
@@ -95,6 +106,7 @@ TEST(PackageInfo, RefusesWhatItCannotDescribe) {
          [](PackageInfo& i) {
              i.storage = PackageStorage::Stored;
              i.frameSize = 0;
+             i.flags = 0;
              i.storedSize = i.packageSize;
          },
          PackageInfoFault::None},

@@ -247,7 +247,7 @@ TEST_F(ZpackBuild, RefusesAndLeavesNothing) {
 // files come back as they were whether they are empty, lie across frame
 // boundaries, are exactly one frame long or do not compress.
 TEST_F(ZpackBuild, CompressedInstallersRoundTrip) {
-    const size_t frame = 4u << 20;
+    const size_t frame = 8u << 20;
     std::string text;
     while (text.size() < 2 * frame + 777) text += "Every peer compresses its payload. " + std::to_string(text.size());
     text.resize(2 * frame + 777);
@@ -266,12 +266,12 @@ TEST_F(ZpackBuild, CompressedInstallersRoundTrip) {
     ASSERT_EQ(r.status, 0) << r.err;
     struct stat st;
     ASSERT_EQ(stat(setup.c_str(), &st), 0);
-    EXPECT_LT(static_cast<size_t>(st.st_size), frame + 300000) << "the text compresses, the random bytes do not";
+    EXPECT_LT(static_cast<size_t>(st.st_size), frame + text.size() / 20) << "the text compresses, the random bytes do not";
 
     r = Zpack({"list", setup, "--info"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* line : {"code page\t936\n", "storage\tzstd frames\n", "frame size\t4194304\n",
-                             "frames\t4 (", "(matches the package)\n"})
+    for (const char* line : {"code page\t936\n", "storage\tzstd frames\n", "frame size\t8388608\n",
+                             "filter\tx86 branches", "frames\t4 (", "(matches the package)\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
     // Names in the record's code page without --codepage; --codepage still rules.

@@ -62,7 +62,8 @@ int OpenPackageListing(const char* file, uint32_t codePage, bool verify, MappedF
     if (source.info.storage == PackageStorage::ZstdFrames) {
         source.framed.reset(new FramedPackageData);
         if (!source.framed->Open(source.data, source.size, source.info.packageSize, source.info.frameSize,
-                                  source.info.dictionaryBytes))
+                                  source.info.dictionaryBytes,
+                                  (source.info.flags & PACKAGE_INFO_X86_BRANCHES) != 0))
             return Fail(UnreadablePackageMessage(source, file));
     } else {
         source.memory = MemoryPackageData(source.data, source.size);

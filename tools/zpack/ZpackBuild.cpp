@@ -97,7 +97,7 @@ const char kBuildUsage[] =
     "  --stub STUB.EXE  the installer stub (default: $ZPACK_STUB, else\n"
     "                   SetupStub.exe beside zpack); a built installer also serves\n"
     "  --icon FILE.ico  replaces the stub's icon\n"
-    "  --compress       store the package in zstd frames of 4 MiB (the default)\n"
+    "  --compress       store the package in zstd frames of 8 MiB (the default)\n"
     "  --store          store the package as it is, uncompressed\n"
     "  --level N        zstd's compression level, 1-22 (default 19)\n"
     "  --codepage CP    the ANSI code page of the target Windows: ";
@@ -145,6 +145,9 @@ int CmdBuild(int argc, char** argv) {
     bool werror = false;
     bool compress = true;
     FrameWriterOptions frameOptions;
+    // Products are mostly x86 and x64 code, which the filter makes smaller
+    // (other data it leaves about as it was).
+    frameOptions.x86Branches = true;
     TreePackOptions options;
     for (int i = 0; i < argc;) {
         const char* value = nullptr;
@@ -261,6 +264,7 @@ int CmdBuild(int argc, char** argv) {
     info.storage = compress ? PackageStorage::ZstdFrames : PackageStorage::Stored;
     info.frameSize = compress ? frameOptions.frameSize : 0;
     info.dictionaryBytes = compress ? frames.DictionaryBytes() : 0;
+    info.flags = compress && frames.X86Branches() ? PACKAGE_INFO_X86_BRANCHES : 0;
     info.packageSize = compress ? frames.PackageSize() : stored.Size();
     info.storedSize = stored.Size();
     if (!stored.Finish(info.digest)) return Fail("cannot compute the package's digest");

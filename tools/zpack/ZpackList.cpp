@@ -38,6 +38,8 @@ int PrintInfo(const char* file, const PackageSource& source) {
         const FramedPackageData* framed = source.framed.get();
         std::printf("frame size\t%u\n", info.frameSize);
         std::printf("dictionary\t%u (the package's first bytes, which later frames refer to)\n", info.dictionaryBytes);
+        std::printf("filter\t%s\n", (info.flags & PACKAGE_INFO_X86_BRANCHES) ? "x86 branches (calls and jumps made absolute)"
+                                                                              : "none");
         if (framed) std::printf("frames\t%zu (%zu stored raw)\n", framed->FrameCount(), framed->RawFrameCount());
     }
     std::printf("package size\t%llu\n", static_cast<unsigned long long>(info.packageSize));
