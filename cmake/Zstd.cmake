@@ -27,11 +27,18 @@ if(ZS_WINDOWS)
   # Only what a decompressor needs: no legacy formats, no assembly (its
   # sources are for ELF targets), no trace hooks, no threads. One Huffman
   # decoder and one sequence decoder of the two each: the stub is 11 KB
-  # smaller, and the installer still decompresses faster than it writes.
+  # smaller, and a 32-bit stub decompresses as fast as with both.
   target_compile_definitions(zstd_decompress PRIVATE
     ZSTD_LEGACY_SUPPORT=0 ZSTD_DISABLE_ASM=1 ZSTD_NO_TRACE=1
     ZSTD_STRIP_ERROR_STRINGS=1 HUF_FORCE_DECOMPRESS_X1=1 ZSTD_FORCE_DECOMPRESS_SEQUENCES_SHORT=1)
   target_compile_options(zstd_decompress PRIVATE -w)
+  # The block and Huffman decoders optimised for speed even in the 32-bit
+  # build, whose code is otherwise optimised for size: decompressing is the
+  # installer's main work (1.5 times as fast as at -Os, 12 KB larger).
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    set_source_files_properties(${zs_zstd_lib}/decompress/zstd_decompress_block.c
+      ${zs_zstd_lib}/decompress/huf_decompress.c PROPERTIES COMPILE_OPTIONS -O2)
+  endif()
   set(ZS_CODEC_LIBS zstd_decompress)
 else()
   find_package(PkgConfig REQUIRED)

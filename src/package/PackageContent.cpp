@@ -55,6 +55,7 @@ bool PackageContent::OpenStored(const uint8_t* stored, size_t storedSize, const 
         open_ = false;
         return false;
     }
+    framed_.SetChecked(true);
     data_ = &framed_;
     return ReadListing();
 }

@@ -40,6 +40,7 @@ bool FramedPackageData::Open(const uint8_t* stored, size_t storedSize, uint64_t 
                              uint32_t frameSize, uint32_t dictionaryBytes, bool x86Branches) {
     stored_ = nullptr;
     x86Branches_ = x86Branches;
+    checked_ = false;
     packageSize_ = 0;
     dictionaryFrames_ = 0;
     dictionary_.reset();
@@ -107,6 +108,9 @@ bool FramedPackageData::Decompress(size_t frame, uint8_t* out, bool withDictiona
         if (!decoder_) return false;
     }
     ZSTD_DCtx* decoder = static_cast<ZSTD_DCtx*>(decoder_);
+    if (ZSTD_isError(ZSTD_DCtx_setParameter(decoder, ZSTD_d_forceIgnoreChecksum,
+                                            checked_ ? ZSTD_d_ignoreChecksum : ZSTD_d_validateChecksum)))
+        return false;
     // The dictionary holds for this frame only.
     if (withDictionary &&
         ZSTD_isError(ZSTD_DCtx_refPrefix_advanced(decoder, dictionary_.get(),
@@ -156,7 +160,13 @@ const uint8_t* FramedPackageData::Frame(size_t frame) const {
         if (!victim->bytes) return nullptr;
     }
     victim->frame = SIZE_MAX;
-    if (!Decompress(frame, victim->bytes.get(), withDictionary)) return nullptr;
+    if (frame < dictionaryFrames_) {
+        // A filtered dictionary frame: its filtered form is at hand.
+        if (!EnsureDictionary()) return nullptr;
+        std::memcpy(victim->bytes.get(), dictionary_.get() + frame * frameSize_, frameSize_);
+    } else if (!Decompress(frame, victim->bytes.get(), withDictionary)) {
+        return nullptr;
+    }
     if (x86Branches_)
         DecodeX86Branches(victim->bytes.get(), FrameBytes(frame),
                           static_cast<uint32_t>(static_cast<uint64_t>(frame) * frameSize_));

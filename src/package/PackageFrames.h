@@ -57,6 +57,12 @@ public:
     bool Open(const uint8_t* stored, size_t storedSize, uint64_t packageSize, uint32_t frameSize,
               uint32_t dictionaryBytes = 0, bool x86Branches = false);
 
+    // The stored bytes were checked against the record's digest (the
+    // installer does so before it reads anything): the frames' own
+    // checksums are then not computed again, which takes a third off
+    // decompressing in a 32-bit process. Until the next Open.
+    void SetChecked(bool checked) { checked_ = checked; }
+
     uint64_t Size() const override { return packageSize_; }
     // Not for use by two threads at once: the frames kept are shared.
     bool ReadPieces(uint64_t offset, uint64_t size, const Piece& piece) const override;
@@ -97,5 +103,6 @@ private:
     mutable void* decoder_ = nullptr;  // ZSTD_DCtx
     size_t dictionaryFrames_ = 0;
     bool x86Branches_ = false;
+    bool checked_ = false;
     mutable std::unique_ptr<uint8_t[]> dictionary_;
 };

@@ -15,13 +15,25 @@ bool Relative(const uint8_t* data, size_t at) {
            (modrm & 0xC7) == 0x05;
 }
 
+// The bytes that can come just before a displacement: E8, E9 and the
+// ModRM bytes with mod 00, r/m 101. Most bytes are none of them, and the
+// scan passes them by a lookup each.
+struct LastOpcodeBytes {
+    bool table[256] = {};
+    constexpr LastOpcodeBytes() {
+        table[0xE8] = table[0xE9] = true;
+        for (int reg = 0; reg < 8; ++reg) table[0x05 | (reg << 3)] = true;
+    }
+};
+constexpr LastOpcodeBytes kLastOpcodeBytes;
+
 template <bool kEncode>
 void Filter(uint8_t* data, size_t size, uint32_t position) {
     // Where the last unconverted displacement starts; none at first.
     size_t declined = 0;
     bool anyDeclined = false;
     for (size_t at = 1; at + 4 <= size;) {
-        if (!Relative(data, at)) {
+        if (!kLastOpcodeBytes.table[data[at - 1]] || !Relative(data, at)) {
             ++at;
             continue;
         }

@@ -181,6 +181,25 @@ TEST(PackageFrames, FilteredCodeReadsBackAndTakesLessRoom) {
     EXPECT_NE(out, package.substr(kFrame, kFrame));
 }
 
+// A frame's own checksum is checked unless the whole was checked already.
+TEST(PackageFrames, FrameChecksumsUnlessCheckedBefore) {
+    const std::string package = Code(2 * kFrame, 0, 9);
+    size_t raw = 1;
+    std::string stored = Compress(package, {kFrame, 3, 1, 0}, &raw);
+    ASSERT_EQ(raw, 0u);
+    const size_t firstFrame = static_cast<uint8_t>(stored[stored.size() - 8]) |
+                              (static_cast<uint8_t>(stored[stored.size() - 7]) << 8);
+    ASSERT_GT(firstFrame, 4u);
+    stored[firstFrame - 1] ^= 0x40;  // in the checksum, the frame's last 4 bytes
+    FramedPackageData data;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(stored.data());
+    ASSERT_TRUE(data.Open(bytes, stored.size(), package.size(), kFrame));
+    EXPECT_FALSE(data.ReadPieces(0, 10, [](const uint8_t*, size_t) { return true; }));
+    ASSERT_TRUE(data.Open(bytes, stored.size(), package.size(), kFrame));
+    data.SetChecked(true);
+    EXPECT_TRUE(ReadRange(data, 0, package.size()) == package);
+}
+
 TEST(PackageFrames, IncompressibleFramesAreStoredRaw) {
     std::mt19937 random(5);
     std::string package(10 * kFrame + 100, '\0');

@@ -65,6 +65,7 @@ int OpenPackageListing(const char* file, uint32_t codePage, bool verify, MappedF
                                   source.info.dictionaryBytes,
                                   (source.info.flags & PACKAGE_INFO_X86_BRANCHES) != 0))
             return Fail(UnreadablePackageMessage(source, file));
+        source.framed->SetChecked(verify);
     } else {
         source.memory = MemoryPackageData(source.data, source.size);
     }
