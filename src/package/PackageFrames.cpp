@@ -8,6 +8,7 @@
 
 #include "package/X86BranchFilter.h"
 #include "platform/OutOfMemory.h"
+#include "platform/ParallelWork.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ uint32_t Get32(const uint8_t* p) {
 FramedPackageData::FramedPackageData() = default;
 
 FramedPackageData::~FramedPackageData() {
-    if (decoder_) ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(decoder_));
+    for (void* decoder : decoders_)
+        if (decoder) ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(decoder));
 }
 
 size_t FramedPackageData::FrameBytes(size_t frame) const {
@@ -96,18 +98,20 @@ bool FramedPackageData::ReadIndex(const uint8_t* index, uint64_t indexAt) {
     return true;
 }
 
-bool FramedPackageData::Decompress(size_t frame, uint8_t* out, bool withDictionary) const {
+bool FramedPackageData::MakeDecoders(size_t count) const {
+    for (size_t i = 0; i < count; ++i)
+        if (!decoders_[i] && !(decoders_[i] = ZSTD_createDCtx())) return false;
+    return true;
+}
+
+bool FramedPackageData::Decompress(size_t frame, uint8_t* out, bool withDictionary, size_t decoderIndex) const {
     const uint8_t* source = stored_ + starts_[frame];
     const size_t expected = FrameBytes(frame);
     if (raw_[frame]) {
         std::memcpy(out, source, expected);
         return true;
     }
-    if (!decoder_) {
-        decoder_ = ZSTD_createDCtx();
-        if (!decoder_) return false;
-    }
-    ZSTD_DCtx* decoder = static_cast<ZSTD_DCtx*>(decoder_);
+    ZSTD_DCtx* decoder = static_cast<ZSTD_DCtx*>(decoders_[decoderIndex]);
     if (ZSTD_isError(ZSTD_DCtx_setParameter(decoder, ZSTD_d_forceIgnoreChecksum,
                                             checked_ ? ZSTD_d_ignoreChecksum : ZSTD_d_validateChecksum)))
         return false;
@@ -119,8 +123,31 @@ bool FramedPackageData::Decompress(size_t frame, uint8_t* out, bool withDictiona
         return false;
     const size_t length = static_cast<size_t>(starts_[frame + 1] - starts_[frame]);
     const size_t made = ZSTD_decompressDCtx(decoder, out, expected, source, length);
-    ++decompressions_;
     return !ZSTD_isError(made) && made == expected;
+}
+
+bool FramedPackageData::DecompressForSlot(size_t frame, uint8_t* out, size_t decoder) const {
+    if (!Decompress(frame, out, dictionaryFrames_ != 0, decoder)) return false;
+    if (x86Branches_)
+        DecodeX86Branches(out, FrameBytes(frame), static_cast<uint32_t>(static_cast<uint64_t>(frame) * frameSize_));
+    return true;
+}
+
+namespace {
+
+// Frames decompressed side by side into slots, each with its own decoder.
+struct FrameWork {
+    const FramedPackageData* data;
+    size_t frames[2];
+    uint8_t* outs[2];
+    bool done[2];
+};
+
+}  // namespace
+
+void FramedPackageData::DecompressWork(void* context, size_t index) {
+    FrameWork& work = *static_cast<FrameWork*>(context);
+    work.done[index] = work.data->DecompressForSlot(work.frames[index], work.outs[index], index);
 }
 
 bool FramedPackageData::EnsureDictionary() const {
@@ -130,10 +157,11 @@ bool FramedPackageData::EnsureDictionary() const {
     dictionary_ = std::move(bytes);
     for (size_t i = 0; i < dictionaryFrames_; ++i) {
         uint8_t* bytes = dictionary_.get() + i * frameSize_;
-        if (!Decompress(i, bytes, false)) {
+        if (!MakeDecoders(1) || !Decompress(i, bytes, false, 0)) {
             dictionary_.reset();
             return false;
         }
+        if (!raw_[i]) ++decompressions_;
         // The packer filtered the whole dictionary, raw frames included.
         if (x86Branches_ && raw_[i]) EncodeX86Branches(bytes, frameSize_, static_cast<uint32_t>(i * frameSize_));
     }
@@ -153,23 +181,50 @@ const uint8_t* FramedPackageData::Frame(size_t frame) const {
         }
         if (slot.lastUse < victim->lastUse) victim = &slot;
     }
-    const bool withDictionary = dictionaryFrames_ != 0 && frame >= dictionaryFrames_;
-    if (withDictionary && !EnsureDictionary()) return nullptr;
+    if (dictionaryFrames_ != 0 && !EnsureDictionary()) return nullptr;
     if (!victim->bytes) {
         victim->bytes.reset(new (std::nothrow) uint8_t[frameSize_]);
         if (!victim->bytes) return nullptr;
     }
     victim->frame = SIZE_MAX;
+    // The next frame goes to the least recently used of the other slots,
+    // when it is compressed and not at hand. Its failure is not this
+    // read's: it shows when the frame is read.
+    const size_t next = frame + 1;
+    Slot* ahead = nullptr;
+    if (next < frameCount_ && next >= dictionaryFrames_ && !raw_[next]) {
+        for (Slot& slot : slots_) {
+            if (slot.frame == next) {
+                ahead = nullptr;
+                break;
+            }
+            if (&slot != victim && (!ahead || slot.lastUse < ahead->lastUse)) ahead = &slot;
+        }
+        if (ahead && !ahead->bytes) ahead->bytes.reset(new (std::nothrow) uint8_t[frameSize_]);
+        if (ahead && !ahead->bytes) ahead = nullptr;
+    }
+    FrameWork work = {this, {frame, next}, {victim->bytes.get(), ahead ? ahead->bytes.get() : nullptr}, {false, false}};
     if (frame < dictionaryFrames_) {
         // A filtered dictionary frame: its filtered form is at hand.
-        if (!EnsureDictionary()) return nullptr;
         std::memcpy(victim->bytes.get(), dictionary_.get() + frame * frameSize_, frameSize_);
-    } else if (!Decompress(frame, victim->bytes.get(), withDictionary)) {
-        return nullptr;
+        DecodeX86Branches(victim->bytes.get(), frameSize_, static_cast<uint32_t>(frame * frameSize_));
+        if (ahead && MakeDecoders(2)) work.done[1] = DecompressForSlot(next, work.outs[1], 1);
+        work.done[0] = true;
+    } else if (MakeDecoders(ahead ? 2 : 1)) {
+        if (ahead) {
+            RunParallelWork(2, DecompressWork, &work);
+        } else {
+            DecompressWork(&work, 0);
+        }
+    } else if (MakeDecoders(1)) {
+        DecompressWork(&work, 0);
     }
-    if (x86Branches_)
-        DecodeX86Branches(victim->bytes.get(), FrameBytes(frame),
-                          static_cast<uint32_t>(static_cast<uint64_t>(frame) * frameSize_));
+    decompressions_ += (work.done[0] && frame >= dictionaryFrames_) + work.done[1];
+    if (ahead) {
+        ahead->frame = work.done[1] ? next : SIZE_MAX;
+        ahead->lastUse = work.done[1] ? ++clock_ : 0;
+    }
+    if (!work.done[0]) return nullptr;
     victim->frame = frame;
     victim->lastUse = ++clock_;
     return victim->bytes.get();

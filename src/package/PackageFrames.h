@@ -20,7 +20,9 @@
 // x86 branch filter (X86BranchFilter.h) before they were compressed: the
 // reader undoes it after decompressing, and the dictionary is the filtered
 // form of the first frames (a raw frame among them filtered by the reader).
-// A few decompressed frames are kept (the reading of a listing and
+// On a miss, the frame after the one asked for (when it is compressed and
+// not at hand) is decompressed beside it on another processor, so that
+// reading in package order finds it ready. A few decompressed frames are kept (the reading of a listing and
 // of files in package order meets each frame once), and the dictionary
 // for as long as the package is read; raw frames are read where they lie.
 #include <cstddef>
@@ -83,8 +85,13 @@ private:
     // The index (at `index`, which is also where the frames' bytes end).
     bool ReadIndex(const uint8_t* index, uint64_t indexAt);
     // Decompresses `frame` into `out` (its size), with the dictionary
-    // when `withDictionary`.
-    bool Decompress(size_t frame, uint8_t* out, bool withDictionary) const;
+    // when `withDictionary`, with decoder `decoder` (made already). Two
+    // calls with different decoders may run at once.
+    bool Decompress(size_t frame, uint8_t* out, bool withDictionary, size_t decoder) const;
+    // The same with the filter undone, for a slot.
+    bool DecompressForSlot(size_t frame, uint8_t* out, size_t decoder) const;
+    bool MakeDecoders(size_t count) const;
+    static void DecompressWork(void* context, size_t index);
     // The dictionary's frames, decompressed once; false when they cannot be.
     bool EnsureDictionary() const;
     // The bytes of `frame`, decompressed when it is not raw; null when the
@@ -100,7 +107,7 @@ private:
     mutable Slot slots_[PACKAGE_FRAME_CACHE_SLOTS];
     mutable uint64_t clock_ = 0;
     mutable uint64_t decompressions_ = 0;
-    mutable void* decoder_ = nullptr;  // ZSTD_DCtx
+    mutable void* decoders_[2] = {};  // ZSTD_DCtx, one a frame decompressed at once
     size_t dictionaryFrames_ = 0;
     bool x86Branches_ = false;
     bool checked_ = false;

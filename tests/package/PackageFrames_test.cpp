@@ -181,20 +181,26 @@ TEST(PackageFrames, FilteredCodeReadsBackAndTakesLessRoom) {
     EXPECT_NE(out, package.substr(kFrame, kFrame));
 }
 
-// A frame's own checksum is checked unless the whole was checked already.
+// A frame's own checksum is checked unless the whole was checked already;
+// a damaged frame fails the read that needs it, not the read before it
+// (which decompresses it beside its own).
 TEST(PackageFrames, FrameChecksumsUnlessCheckedBefore) {
     const std::string package = Code(2 * kFrame, 0, 9);
     size_t raw = 1;
     std::string stored = Compress(package, {kFrame, 3, 1, 0}, &raw);
     ASSERT_EQ(raw, 0u);
-    const size_t firstFrame = static_cast<uint8_t>(stored[stored.size() - 8]) |
-                              (static_cast<uint8_t>(stored[stored.size() - 7]) << 8);
-    ASSERT_GT(firstFrame, 4u);
-    stored[firstFrame - 1] ^= 0x40;  // in the checksum, the frame's last 4 bytes
+    auto entry = [&](size_t i) {
+        const size_t at = stored.size() - 8 + 4 * i;
+        return static_cast<size_t>(static_cast<uint8_t>(stored[at]) | (static_cast<uint8_t>(stored[at + 1]) << 8) |
+                                   (static_cast<uint8_t>(stored[at + 2]) << 16));
+    };
+    const size_t secondEnds = entry(0) + entry(1);
+    stored[secondEnds - 1] ^= 0x40;  // in frame 1's checksum, its last 4 bytes
     FramedPackageData data;
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(stored.data());
     ASSERT_TRUE(data.Open(bytes, stored.size(), package.size(), kFrame));
-    EXPECT_FALSE(data.ReadPieces(0, 10, [](const uint8_t*, size_t) { return true; }));
+    EXPECT_TRUE(ReadRange(data, 0, 10) == package.substr(0, 10));
+    EXPECT_FALSE(data.ReadPieces(kFrame, 10, [](const uint8_t*, size_t) { return true; }));
     ASSERT_TRUE(data.Open(bytes, stored.size(), package.size(), kFrame));
     data.SetChecked(true);
     EXPECT_TRUE(ReadRange(data, 0, package.size()) == package);
@@ -223,7 +229,8 @@ TEST(PackageFrames, IncompressibleFramesAreStoredRaw) {
     EXPECT_EQ(data.Decompressions(), 0u) << "raw frames are read where they lie";
 }
 
-// Reading in order decompresses each frame once; the cache keeps a few.
+// Reading in order decompresses each frame once (the next one beside the
+// one read); the cache keeps a few.
 TEST(PackageFrames, SequentialReadsDecompressEachFrameOnce) {
     const std::string package(20 * kFrame, 'z');
     const std::string stored = Compress(package, {kFrame, 3, 1});
@@ -235,7 +242,9 @@ TEST(PackageFrames, SequentialReadsDecompressEachFrameOnce) {
     ReadRange(data, package.size() - 10, 10);
     EXPECT_EQ(data.Decompressions(), 20u);
     ReadRange(data, 0, 10);
-    EXPECT_EQ(data.Decompressions(), 21u);
+    EXPECT_EQ(data.Decompressions(), 22u) << "frame 0, and frame 1 beside it";
+    ReadRange(data, kFrame, 10);
+    EXPECT_EQ(data.Decompressions(), 22u);
 }
 
 TEST(PackageFrames, DamagedIndexOrFrameIsRefused) {
