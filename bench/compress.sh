@@ -25,6 +25,7 @@
 # NSIS installers are 32-bit programs: on a host that runs no 32-bit code
 # they are built and measured, not run.
 #   bench/compress.sh [RUNS]   (default: 3 interleaved runs of each install)
+# ZS_BENCH_PRODUCTS="realistic" (or "tree") measures one product only.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-3}
@@ -175,7 +176,7 @@ PY
 }
 
 summary=()
-for product in tree realistic; do
+for product in ${ZS_BENCH_PRODUCTS:-tree realistic}; do
   echo
   echo "making the $product product ..."
   dir="$work/$product"
