@@ -188,11 +188,12 @@ const uint8_t* FramedPackageData::Frame(size_t frame) const {
     }
     victim->frame = SIZE_MAX;
     // The next frame goes to the least recently used of the other slots,
-    // when it is compressed and not at hand. Its failure is not this
-    // read's: it shows when the frame is read.
+    // when it is compressed and not at hand and this one is decompressed
+    // too (a filtered dictionary frame is copied: nothing to do beside).
+    // Its failure is not this read's: it shows when the frame is read.
     const size_t next = frame + 1;
     Slot* ahead = nullptr;
-    if (next < frameCount_ && next >= dictionaryFrames_ && !raw_[next]) {
+    if (frame >= dictionaryFrames_ && next < frameCount_ && !raw_[next]) {
         for (Slot& slot : slots_) {
             if (slot.frame == next) {
                 ahead = nullptr;
@@ -208,7 +209,6 @@ const uint8_t* FramedPackageData::Frame(size_t frame) const {
         // A filtered dictionary frame: its filtered form is at hand.
         std::memcpy(victim->bytes.get(), dictionary_.get() + frame * frameSize_, frameSize_);
         DecodeX86Branches(victim->bytes.get(), frameSize_, static_cast<uint32_t>(frame * frameSize_));
-        if (ahead && MakeDecoders(2)) work.done[1] = DecompressForSlot(next, work.outs[1], 1);
         work.done[0] = true;
     } else if (MakeDecoders(ahead ? 2 : 1)) {
         if (ahead) {
