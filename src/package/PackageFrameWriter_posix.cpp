@@ -30,20 +30,22 @@ struct PackageFrameWriter::Job {
     // refer to (null for those first frames themselves). `position`: the
     // frame's offset in the package, for the branch filter; a frame stored
     // raw keeps its bytes as they came.
+    // Data that a fast pass cannot shrink by a fiftieth (random bytes,
+    // archives, media) is stored raw at once: the strong levels would
+    // spend a hundred times as long to find as little.
+    bool WorthCompressing(int level) {
+        if (level <= kProbeLevel) return true;
+        const size_t probe = ZSTD_compressCCtx(context, output.get(), capacity, input.get(), size, kProbeLevel);
+        return !ZSTD_isError(probe) && probe < size - size / 50;
+    }
     void Compress(int level, const ZSTD_CDict* dictionary, unsigned windowLog, bool x86Branches, uint32_t position) {
+        compressed = 0;
+        if (!WorthCompressing(level)) return;
         if (x86Branches) EncodeX86Branches(input.get(), size, position);
         CompressFiltered(level, dictionary, windowLog);
         if (x86Branches && compressed == 0) DecodeX86Branches(input.get(), size, position);
     }
     void CompressFiltered(int level, const ZSTD_CDict* dictionary, unsigned windowLog) {
-        compressed = 0;
-        // Data that a fast pass cannot shrink by a fiftieth (random bytes,
-        // archives, media) is stored raw at once: the strong levels would
-        // spend a hundred times as long to find as little.
-        if (level > kProbeLevel) {
-            const size_t probe = ZSTD_compressCCtx(context, output.get(), capacity, input.get(), size, kProbeLevel);
-            if (ZSTD_isError(probe) || probe >= size - size / 50) return;
-        }
         // Each frame carries zstd's checksum of its bytes: a damaged frame
         // fails to decompress rather than giving other bytes, even where
         // nobody checked the package's digest first.
@@ -128,39 +130,41 @@ bool PackageFrameWriter::Flush() {
     size_t count = filled_;
     if (count < jobs_.size() && jobs_[count]->size > 0) ++count;
     if (count == 0) return true;
-    // Frames after the dictionary's refer to it; it is complete by now,
-    // since its frames came first.
     const size_t first = index_.size();
-    // Dictionary frames that did not compress (random bytes) would not
-    // help the later ones either: then there is none.
-    if (!cdict_ && dictionaryFrames_ != 0 && first >= dictionaryFrames_) {
+    auto compressJobs = [&](size_t from, size_t to) {
+        auto compress = [&](size_t i) {
+            const ZSTD_CDict* dictionary =
+                first + i >= dictionaryFrames_ ? static_cast<const ZSTD_CDict*>(cdict_) : nullptr;
+            const uint32_t position = static_cast<uint32_t>((first + i) * static_cast<uint64_t>(options_.frameSize));
+            jobs_[i]->Compress(options_.level, dictionary, windowLog_, options_.x86Branches, position);
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (size_t i = from + 1; i < to; ++i) helpers.emplace_back([&compress, i] { compress(i); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the rest is compressed here.
+        }
+        if (from < to) compress(from);
+        for (size_t i = from + 1 + helpers.size(); i < to; ++i) compress(i);
+        for (std::thread& t : helpers) t.join();
+    };
+    // Frames after the dictionary's refer to it, once all its frames are
+    // here. Dictionary frames that do not compress (random bytes) would not
+    // help the later ones either: then there is none, and no time goes into
+    // preparing it. (Those in this flush are asked by the fast pass.)
+    const bool later = dictionaryFrames_ != 0 && first + count > dictionaryFrames_;
+    if (later && !cdict_) {
         bool allRaw = true;
-        for (size_t i = 0; i < dictionaryFrames_; ++i) allRaw = allRaw && (index_[i] & PACKAGE_FRAME_RAW) != 0;
+        for (size_t i = 0; i < dictionaryFrames_ && allRaw; ++i)
+            allRaw = i < first ? (index_[i] & PACKAGE_FRAME_RAW) != 0 : !jobs_[i - first]->WorthCompressing(options_.level);
         if (allRaw) {
             dictionaryFrames_ = 0;
             std::vector<uint8_t>().swap(dictionary_);
+        } else if (!BuildDictionary()) {
+            return false;
         }
     }
-    const bool later = dictionaryFrames_ != 0 && first + count > dictionaryFrames_;
-    if (later && dictionary_.size() == static_cast<size_t>(dictionaryFrames_) * options_.frameSize &&
-        !BuildDictionary())
-        return false;
-    auto dictionaryOf = [&](size_t i) {
-        return first + i >= dictionaryFrames_ ? static_cast<const ZSTD_CDict*>(cdict_) : nullptr;
-    };
-    auto compress = [&](size_t i) {
-        const uint32_t position = static_cast<uint32_t>((first + i) * static_cast<uint64_t>(options_.frameSize));
-        jobs_[i]->Compress(options_.level, dictionaryOf(i), windowLog_, options_.x86Branches, position);
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t i = 1; i < count; ++i) helpers.emplace_back([&compress, i] { compress(i); });
-    } catch (const std::system_error&) {
-        // No thread to spare: the rest is compressed here.
-    }
-    compress(0);
-    for (size_t i = helpers.size() + 1; i < count; ++i) compress(i);
-    for (std::thread& t : helpers) t.join();
+    compressJobs(0, count);
     if (cdict_) usedDictionary_ = true;
     bool ok = true;
     for (size_t i = 0; i < count && ok; ++i) {

@@ -213,13 +213,16 @@ TEST(PackageFrames, IncompressibleFramesAreStoredRaw) {
     size_t raw = 0;
     const std::string stored = Compress(package, {kFrame, 19, 2}, &raw);
     EXPECT_EQ(raw, 11u);
-    // Dictionary frames that do not compress make no dictionary.
-    StringSink sink;
-    PackageFrameWriter writer(sink, {kFrame, 19, 2, 2 * kFrame});
-    ASSERT_TRUE(writer.Write(package.data(), package.size()));
-    ASSERT_TRUE(writer.Finish());
-    EXPECT_EQ(writer.DictionaryBytes(), 0u);
-    EXPECT_EQ(sink.bytes, stored);
+    // Dictionary frames that do not compress make no dictionary, also when
+    // later frames are compressed together with them (three threads).
+    for (unsigned threads : {2u, 3u}) {
+        StringSink sink;
+        PackageFrameWriter writer(sink, {kFrame, 19, threads, 2 * kFrame, true});
+        ASSERT_TRUE(writer.Write(package.data(), package.size()));
+        ASSERT_TRUE(writer.Finish());
+        EXPECT_EQ(writer.DictionaryBytes(), 0u) << threads;
+        EXPECT_TRUE(sink.bytes == stored) << threads;
+    }
     // Growth: the index alone, 4 bytes a frame.
     EXPECT_EQ(stored.size(), package.size() + 11 * 4);
     FramedPackageData data;
@@ -295,11 +298,12 @@ TEST(PackageFrames, PackageContentReadsTheCompressedForm) {
     ASSERT_EQ(writer.EndFile(), RESULT_OK);
     ASSERT_EQ(writer.BeginFile(u"empty.txt"), RESULT_OK);
     ASSERT_EQ(writer.EndFile(), RESULT_OK);
-    ASSERT_EQ(writer.BeginFile(u"big.bin"), RESULT_OK);
-    ASSERT_EQ(writer.WriteFileData(big.data(), big.size()), RESULT_OK);
-    ASSERT_EQ(writer.EndFile(), RESULT_OK);
+    // The code first: the first frame, the dictionary, compresses.
     ASSERT_EQ(writer.BeginFile(u"exact.bin"), RESULT_OK);
     ASSERT_EQ(writer.WriteFileData(exact.data(), exact.size()), RESULT_OK);
+    ASSERT_EQ(writer.EndFile(), RESULT_OK);
+    ASSERT_EQ(writer.BeginFile(u"big.bin"), RESULT_OK);
+    ASSERT_EQ(writer.WriteFileData(big.data(), big.size()), RESULT_OK);
     ASSERT_EQ(writer.EndFile(), RESULT_OK);
     ASSERT_EQ(writer.EndDirectory(), RESULT_OK);
     ASSERT_EQ(writer.Finish(), RESULT_OK);
