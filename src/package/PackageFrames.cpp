@@ -8,7 +8,6 @@
 
 #include "package/X86BranchFilter.h"
 #include "platform/OutOfMemory.h"
-#include "platform/ParallelWork.h"
 
 namespace {
 
@@ -22,6 +21,7 @@ uint32_t Get32(const uint8_t* p) {
 FramedPackageData::FramedPackageData() = default;
 
 FramedPackageData::~FramedPackageData() {
+    FinishAhead();
     for (void* decoder : decoders_)
         if (decoder) ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(decoder));
 }
@@ -40,6 +40,7 @@ size_t FramedPackageData::RawFrameCount() const {
 
 bool FramedPackageData::Open(const uint8_t* stored, size_t storedSize, uint64_t packageSize,
                              uint32_t frameSize, uint32_t dictionaryBytes, bool x86Branches) {
+    FinishAhead();
     stored_ = nullptr;
     x86Branches_ = x86Branches;
     checked_ = false;
@@ -133,21 +134,37 @@ bool FramedPackageData::DecompressForSlot(size_t frame, uint8_t* out, size_t dec
     return true;
 }
 
-namespace {
+void FramedPackageData::AheadWork(void* context) {
+    const FramedPackageData& self = *static_cast<const FramedPackageData*>(context);
+    self.aheadDone_ = self.DecompressForSlot(self.aheadFrame_, self.aheadSlot_->bytes.get(), 1);
+}
 
-// Frames decompressed side by side into slots, each with its own decoder.
-struct FrameWork {
-    const FramedPackageData* data;
-    size_t frames[2];
-    uint8_t* outs[2];
-    bool done[2];
-};
+void FramedPackageData::FinishAhead() const {
+    if (!aheadSlot_) return;
+    ahead_.Wait();
+    aheadSlot_->frame = aheadDone_ ? aheadFrame_ : SIZE_MAX;
+    aheadSlot_->lastUse = aheadDone_ ? ++clock_ : 0;
+    decompressions_ += aheadDone_;
+    aheadSlot_ = nullptr;
+}
 
-}  // namespace
-
-void FramedPackageData::DecompressWork(void* context, size_t index) {
-    FrameWork& work = *static_cast<FrameWork*>(context);
-    work.done[index] = work.data->DecompressForSlot(work.frames[index], work.outs[index], index);
+void FramedPackageData::StartAhead(size_t frame, const Slot* current) const {
+    const size_t next = frame + 1;
+    if (aheadSlot_ || next >= frameCount_ || next < dictionaryFrames_ || raw_[next]) return;
+    if (dictionaryFrames_ != 0 && !dictionary_) return;
+    Slot* slot = nullptr;
+    for (Slot& s : slots_) {
+        if (s.frame == next) return;
+        if (&s != current && (!slot || s.lastUse < slot->lastUse)) slot = &s;
+    }
+    if (!slot) return;
+    if (!slot->bytes) slot->bytes.reset(new (std::nothrow) uint8_t[frameSize_]);
+    if (!slot->bytes || !MakeDecoders(2)) return;
+    slot->frame = SIZE_MAX;
+    aheadSlot_ = slot;
+    aheadFrame_ = next;
+    aheadDone_ = false;
+    if (!ahead_.Start(AheadWork, const_cast<FramedPackageData*>(this))) aheadSlot_ = nullptr;
 }
 
 bool FramedPackageData::EnsureDictionary() const {
@@ -173,61 +190,44 @@ const uint8_t* FramedPackageData::Frame(size_t frame) const {
     if (frame < dictionaryFrames_ && !x86Branches_)
         return EnsureDictionary() ? dictionary_.get() + frame * frameSize_ : nullptr;
     if (raw_[frame]) return stored_ + starts_[frame];
-    Slot* victim = &slots_[0];
-    for (Slot& slot : slots_) {
-        if (slot.frame == frame) {
-            slot.lastUse = ++clock_;
-            return slot.bytes.get();
+    auto find = [&]() -> Slot* {
+        for (Slot& slot : slots_)
+            if (slot.frame == frame) return &slot;
+        return nullptr;
+    };
+    Slot* slot = find();
+    // The frame being decompressed ahead, or a miss: the work in the
+    // background ends first (a miss may reuse its slot).
+    if (!slot && aheadSlot_) {
+        FinishAhead();
+        slot = find();
+    }
+    if (!slot) {
+        if (dictionaryFrames_ != 0 && !EnsureDictionary()) return nullptr;
+        slot = &slots_[0];
+        for (Slot& s : slots_)
+            if (s.lastUse < slot->lastUse) slot = &s;
+        if (!slot->bytes) {
+            slot->bytes.reset(new (std::nothrow) uint8_t[frameSize_]);
+            if (!slot->bytes) return nullptr;
         }
-        if (slot.lastUse < victim->lastUse) victim = &slot;
-    }
-    if (dictionaryFrames_ != 0 && !EnsureDictionary()) return nullptr;
-    if (!victim->bytes) {
-        victim->bytes.reset(new (std::nothrow) uint8_t[frameSize_]);
-        if (!victim->bytes) return nullptr;
-    }
-    victim->frame = SIZE_MAX;
-    // The next frame goes to the least recently used of the other slots,
-    // when it is compressed and not at hand and this one is decompressed
-    // too (a filtered dictionary frame is copied: nothing to do beside).
-    // Its failure is not this read's: it shows when the frame is read.
-    const size_t next = frame + 1;
-    Slot* ahead = nullptr;
-    if (frame >= dictionaryFrames_ && next < frameCount_ && !raw_[next]) {
-        for (Slot& slot : slots_) {
-            if (slot.frame == next) {
-                ahead = nullptr;
-                break;
-            }
-            if (&slot != victim && (!ahead || slot.lastUse < ahead->lastUse)) ahead = &slot;
-        }
-        if (ahead && !ahead->bytes) ahead->bytes.reset(new (std::nothrow) uint8_t[frameSize_]);
-        if (ahead && !ahead->bytes) ahead = nullptr;
-    }
-    FrameWork work = {this, {frame, next}, {victim->bytes.get(), ahead ? ahead->bytes.get() : nullptr}, {false, false}};
-    if (frame < dictionaryFrames_) {
-        // A filtered dictionary frame: its filtered form is at hand.
-        std::memcpy(victim->bytes.get(), dictionary_.get() + frame * frameSize_, frameSize_);
-        DecodeX86Branches(victim->bytes.get(), frameSize_, static_cast<uint32_t>(frame * frameSize_));
-        work.done[0] = true;
-    } else if (MakeDecoders(ahead ? 2 : 1)) {
-        if (ahead) {
-            RunParallelWork(2, DecompressWork, &work);
+        slot->frame = SIZE_MAX;
+        if (frame < dictionaryFrames_) {
+            // A filtered dictionary frame: its filtered form is at hand.
+            std::memcpy(slot->bytes.get(), dictionary_.get() + frame * frameSize_, frameSize_);
+            DecodeX86Branches(slot->bytes.get(), frameSize_, static_cast<uint32_t>(frame * frameSize_));
         } else {
-            DecompressWork(&work, 0);
+            if (!MakeDecoders(1) || !DecompressForSlot(frame, slot->bytes.get(), 0)) return nullptr;
+            ++decompressions_;
         }
-    } else if (MakeDecoders(1)) {
-        DecompressWork(&work, 0);
+        slot->frame = frame;
     }
-    decompressions_ += (work.done[0] && frame >= dictionaryFrames_) + work.done[1];
-    if (ahead) {
-        ahead->frame = work.done[1] ? next : SIZE_MAX;
-        ahead->lastUse = work.done[1] ? ++clock_ : 0;
-    }
-    if (!work.done[0]) return nullptr;
-    victim->frame = frame;
-    victim->lastUse = ++clock_;
-    return victim->bytes.get();
+    slot->lastUse = ++clock_;
+    // While the caller uses this frame, the next one is decompressed on
+    // another thread (when it is compressed and not at hand); its failure
+    // is not this read's: it shows when that frame is read.
+    StartAhead(frame, slot);
+    return slot->bytes.get();
 }
 
 bool FramedPackageData::ReadPieces(uint64_t offset, uint64_t size, const Piece& piece) const {

@@ -20,9 +20,9 @@
 // x86 branch filter (X86BranchFilter.h) before they were compressed: the
 // reader undoes it after decompressing, and the dictionary is the filtered
 // form of the first frames (a raw frame among them filtered by the reader).
-// On a miss, the frame after the one asked for (when it is compressed and
-// not at hand) is decompressed beside it on another processor, so that
-// reading in package order finds it ready. A few decompressed frames are kept (the reading of a listing and
+// While the caller uses a frame, the one after it (when it is compressed
+// and not at hand) is decompressed on another thread, so that reading in
+// package order finds it ready. A few decompressed frames are kept (the reading of a listing and
 // of files in package order meets each frame once), and the dictionary
 // for as long as the package is read; raw frames are read where they lie.
 #include <cstddef>
@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "package/PackageData.h"
+#include "platform/BackgroundWork.h"
 
 constexpr uint32_t PACKAGE_FRAME_RAW = 0x80000000u;
 // The frame size the packer writes by default.
@@ -72,7 +73,12 @@ public:
     size_t FrameCount() const { return frameCount_; }
     size_t RawFrameCount() const;
     // How many times a frame was decompressed (for tests and benchmarks).
-    uint64_t Decompressions() const { return decompressions_; }
+    // The frame being decompressed ahead counts once it is done (this waits
+    // for it).
+    uint64_t Decompressions() const {
+        FinishAhead();
+        return decompressions_;
+    }
 
 private:
     struct Slot {
@@ -91,7 +97,12 @@ private:
     // The same with the filter undone, for a slot.
     bool DecompressForSlot(size_t frame, uint8_t* out, size_t decoder) const;
     bool MakeDecoders(size_t count) const;
-    static void DecompressWork(void* context, size_t index);
+    // The frame after `frame` decompressed on another thread into the least
+    // recently used slot other than `current`, when it is worth it.
+    void StartAhead(size_t frame, const Slot* current) const;
+    // Waits for that work and files its frame in its slot.
+    void FinishAhead() const;
+    static void AheadWork(void* context);
     // The dictionary's frames, decompressed once; false when they cannot be.
     bool EnsureDictionary() const;
     // The bytes of `frame`, decompressed when it is not raw; null when the
@@ -107,7 +118,11 @@ private:
     mutable Slot slots_[PACKAGE_FRAME_CACHE_SLOTS];
     mutable uint64_t clock_ = 0;
     mutable uint64_t decompressions_ = 0;
-    mutable void* decoders_[2] = {};  // ZSTD_DCtx, one a frame decompressed at once
+    mutable void* decoders_[2] = {};  // ZSTD_DCtx: the reader's, and the work ahead's
+    mutable BackgroundWork ahead_;
+    mutable Slot* aheadSlot_ = nullptr;  // the slot being filled in the background
+    mutable size_t aheadFrame_ = 0;
+    mutable bool aheadDone_ = false;
     size_t dictionaryFrames_ = 0;
     bool x86Branches_ = false;
     bool checked_ = false;

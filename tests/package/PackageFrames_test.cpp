@@ -232,8 +232,8 @@ TEST(PackageFrames, IncompressibleFramesAreStoredRaw) {
     EXPECT_EQ(data.Decompressions(), 0u) << "raw frames are read where they lie";
 }
 
-// Reading in order decompresses each frame once (the next one beside the
-// one read); the cache keeps a few.
+// Reading in order decompresses each frame once (the next one ahead, while
+// the one before is read); the cache keeps a few.
 TEST(PackageFrames, SequentialReadsDecompressEachFrameOnce) {
     const std::string package(20 * kFrame, 'z');
     const std::string stored = Compress(package, {kFrame, 3, 1});
@@ -245,9 +245,9 @@ TEST(PackageFrames, SequentialReadsDecompressEachFrameOnce) {
     ReadRange(data, package.size() - 10, 10);
     EXPECT_EQ(data.Decompressions(), 20u);
     ReadRange(data, 0, 10);
-    EXPECT_EQ(data.Decompressions(), 22u) << "frame 0, and frame 1 beside it";
+    EXPECT_EQ(data.Decompressions(), 22u) << "frame 0, and frame 1 ahead";
     ReadRange(data, kFrame, 10);
-    EXPECT_EQ(data.Decompressions(), 22u);
+    EXPECT_EQ(data.Decompressions(), 23u) << "frame 1 ready, frame 2 ahead";
 }
 
 TEST(PackageFrames, DamagedIndexOrFrameIsRefused) {
