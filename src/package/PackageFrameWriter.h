@@ -44,9 +44,10 @@ public:
     uint64_t StoredSize() const { return storedSize_; }
     size_t FrameCount() const { return index_.size(); }
     size_t RawFrameCount() const;
+    // Whether compressed frames were filtered, as the record must say.
+    bool X86Branches() const { return options_.x86Branches; }
     // The bytes of the package's start that later frames refer to, as the
     // record must say: 0 when no frame refers to them.
-    bool X86Branches() const { return options_.x86Branches; }
     uint32_t DictionaryBytes() const {
         return usedDictionary_ ? dictionaryFrames_ * options_.frameSize : 0;
     }

@@ -21,23 +21,27 @@ struct PackageFrameWriter::Job {
     std::unique_ptr<uint8_t[]> output;
     size_t capacity = 0;
     size_t compressed = 0;  // 0: store raw
+    int worth = -1;         // the fast pass's answer for this frame; -1 not asked yet
     ZSTD_CCtx* context = nullptr;
 
     ~Job() {
         if (context) ZSTD_freeCCtx(context);
     }
+    // Data that a fast pass cannot shrink by a fiftieth (random bytes,
+    // archives, media) is stored raw at once: the strong levels would
+    // spend a hundred times as long to find as little. Asked once a frame.
+    bool WorthCompressing(int level) {
+        if (worth < 0 && level <= kProbeLevel) worth = 1;
+        if (worth < 0) {
+            const size_t probe = ZSTD_compressCCtx(context, output.get(), capacity, input.get(), size, kProbeLevel);
+            worth = !ZSTD_isError(probe) && probe < size - size / 50;
+        }
+        return worth != 0;
+    }
     // `dictionary`: the package's first frames, which frames after them may
     // refer to (null for those first frames themselves). `position`: the
     // frame's offset in the package, for the branch filter; a frame stored
     // raw keeps its bytes as they came.
-    // Data that a fast pass cannot shrink by a fiftieth (random bytes,
-    // archives, media) is stored raw at once: the strong levels would
-    // spend a hundred times as long to find as little.
-    bool WorthCompressing(int level) {
-        if (level <= kProbeLevel) return true;
-        const size_t probe = ZSTD_compressCCtx(context, output.get(), capacity, input.get(), size, kProbeLevel);
-        return !ZSTD_isError(probe) && probe < size - size / 50;
-    }
     void Compress(int level, const ZSTD_CDict* dictionary, unsigned windowLog, bool x86Branches, uint32_t position) {
         compressed = 0;
         if (!WorthCompressing(level)) return;
@@ -131,23 +135,6 @@ bool PackageFrameWriter::Flush() {
     if (count < jobs_.size() && jobs_[count]->size > 0) ++count;
     if (count == 0) return true;
     const size_t first = index_.size();
-    auto compressJobs = [&](size_t from, size_t to) {
-        auto compress = [&](size_t i) {
-            const ZSTD_CDict* dictionary =
-                first + i >= dictionaryFrames_ ? static_cast<const ZSTD_CDict*>(cdict_) : nullptr;
-            const uint32_t position = static_cast<uint32_t>((first + i) * static_cast<uint64_t>(options_.frameSize));
-            jobs_[i]->Compress(options_.level, dictionary, windowLog_, options_.x86Branches, position);
-        };
-        std::vector<std::thread> helpers;
-        try {
-            for (size_t i = from + 1; i < to; ++i) helpers.emplace_back([&compress, i] { compress(i); });
-        } catch (const std::system_error&) {
-            // No thread to spare: the rest is compressed here.
-        }
-        if (from < to) compress(from);
-        for (size_t i = from + 1 + helpers.size(); i < to; ++i) compress(i);
-        for (std::thread& t : helpers) t.join();
-    };
     // Frames after the dictionary's refer to it, once all its frames are
     // here. Dictionary frames that do not compress (random bytes) would not
     // help the later ones either: then there is none, and no time goes into
@@ -164,7 +151,20 @@ bool PackageFrameWriter::Flush() {
             return false;
         }
     }
-    compressJobs(0, count);
+    auto compress = [&](size_t i) {
+        const ZSTD_CDict* dictionary = first + i >= dictionaryFrames_ ? static_cast<const ZSTD_CDict*>(cdict_) : nullptr;
+        const uint32_t position = static_cast<uint32_t>((first + i) * static_cast<uint64_t>(options_.frameSize));
+        jobs_[i]->Compress(options_.level, dictionary, windowLog_, options_.x86Branches, position);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t i = 1; i < count; ++i) helpers.emplace_back([&compress, i] { compress(i); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the rest is compressed here.
+    }
+    compress(0);
+    for (size_t i = helpers.size() + 1; i < count; ++i) compress(i);
+    for (std::thread& t : helpers) t.join();
     if (cdict_) usedDictionary_ = true;
     bool ok = true;
     for (size_t i = 0; i < count && ok; ++i) {
@@ -177,6 +177,7 @@ bool PackageFrameWriter::Flush() {
             index_.push_back(static_cast<uint32_t>(job.size) | PACKAGE_FRAME_RAW);
         }
         job.size = 0;
+        job.worth = -1;
     }
     filled_ = 0;
     return ok;

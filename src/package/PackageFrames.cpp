@@ -128,7 +128,12 @@ bool FramedPackageData::Decompress(size_t frame, uint8_t* out, bool withDictiona
 }
 
 bool FramedPackageData::DecompressForSlot(size_t frame, uint8_t* out, size_t decoder) const {
-    if (!Decompress(frame, out, dictionaryFrames_ != 0, decoder)) return false;
+    if (frame < dictionaryFrames_) {
+        // A filtered dictionary frame: its filtered form is at hand.
+        std::memcpy(out, dictionary_.get() + frame * frameSize_, frameSize_);
+    } else if (!Decompress(frame, out, dictionaryFrames_ != 0, decoder)) {
+        return false;
+    }
     if (x86Branches_)
         DecodeX86Branches(out, FrameBytes(frame), static_cast<uint32_t>(static_cast<uint64_t>(frame) * frameSize_));
     return true;
@@ -212,14 +217,8 @@ const uint8_t* FramedPackageData::Frame(size_t frame) const {
             if (!slot->bytes) return nullptr;
         }
         slot->frame = SIZE_MAX;
-        if (frame < dictionaryFrames_) {
-            // A filtered dictionary frame: its filtered form is at hand.
-            std::memcpy(slot->bytes.get(), dictionary_.get() + frame * frameSize_, frameSize_);
-            DecodeX86Branches(slot->bytes.get(), frameSize_, static_cast<uint32_t>(frame * frameSize_));
-        } else {
-            if (!MakeDecoders(1) || !DecompressForSlot(frame, slot->bytes.get(), 0)) return nullptr;
-            ++decompressions_;
-        }
+        if (!MakeDecoders(1) || !DecompressForSlot(frame, slot->bytes.get(), 0)) return nullptr;
+        if (frame >= dictionaryFrames_) ++decompressions_;
         slot->frame = frame;
     }
     slot->lastUse = ++clock_;

@@ -22,9 +22,10 @@
 // form of the first frames (a raw frame among them filtered by the reader).
 // While the caller uses a frame, the one after it (when it is compressed
 // and not at hand) is decompressed on another thread, so that reading in
-// package order finds it ready. A few decompressed frames are kept (the reading of a listing and
-// of files in package order meets each frame once), and the dictionary
-// for as long as the package is read; raw frames are read where they lie.
+// package order finds it ready. A few decompressed frames are kept (the
+// reading of a listing and of files in package order meets each frame
+// once), and the dictionary for as long as the package is read; raw frames
+// are read where they lie.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -94,7 +95,9 @@ private:
     // when `withDictionary`, with decoder `decoder` (made already). Two
     // calls with different decoders may run at once.
     bool Decompress(size_t frame, uint8_t* out, bool withDictionary, size_t decoder) const;
-    // The same with the filter undone, for a slot.
+    // A frame's bytes as the package holds them, for a slot: decompressed
+    // (a filtered dictionary frame copied from the dictionary, which must
+    // be there), the filter undone.
     bool DecompressForSlot(size_t frame, uint8_t* out, size_t decoder) const;
     bool MakeDecoders(size_t count) const;
     // The frame after `frame` decompressed on another thread into the least

@@ -173,11 +173,8 @@ TEST(PackageFrames, FilteredCodeReadsBackAndTakesLessRoom) {
     EXPECT_EQ(ReadRange(data, 0, package.size()), package);
     // Read as unfiltered, the code comes out changed.
     ASSERT_TRUE(data.Open(stored, filtered.size(), package.size(), kFrame, 2 * kFrame, false));
-    std::string out;
-    data.ReadPieces(kFrame, kFrame, [&](const uint8_t* bytes, size_t n) {
-        out.append(reinterpret_cast<const char*>(bytes), n);
-        return true;
-    });
+    const std::string out = ReadRange(data, kFrame, kFrame);
+    EXPECT_EQ(out.size(), static_cast<size_t>(kFrame));
     EXPECT_NE(out, package.substr(kFrame, kFrame));
 }
 
