@@ -6,35 +6,63 @@ namespace {
 
 PackageCheckTask* g_running = nullptr;
 
+DWORD HashingThreads(size_t pieces) {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    DWORD threads = system.dwNumberOfProcessors > 1 ? system.dwNumberOfProcessors - 1 : 1;
+    if (threads > PARALLEL_WORK_MAX_THREADS - 1) threads = PARALLEL_WORK_MAX_THREADS - 1;
+    if (threads > pieces) threads = static_cast<DWORD>(pieces);
+    return threads;
+}
+
 }  // namespace
 
 PackageCheckTask::~PackageCheckTask() { End(); }
 
-DWORD WINAPI PackageCheckTask::Check(LPVOID parameter) {
-    PackageCheckTask& task = *static_cast<PackageCheckTask*>(parameter);
-    const DWORD started = GetTickCount();
-    task.check_ = CheckPackage(task.data_, task.size_, task.record_, task.recordSize_, task.info_, &task.stop_);
-    task.checkMs_ = GetTickCount() - started;
+void PackageCheckTask::HashAndNote() {
+    checker_.HashPieces(&stop_);
+    // The latest tick of any thread that ran out of pieces.
+    const DWORD now = GetTickCount();
+    DWORD seen = hashedTick_.load();
+    while (static_cast<LONG>(now - seen) > 0 && !hashedTick_.compare_exchange_weak(seen, now)) {
+    }
+}
+
+DWORD WINAPI PackageCheckTask::Hash(LPVOID parameter) {
+    static_cast<PackageCheckTask*>(parameter)->HashAndNote();
     return 0;
 }
 
 void PackageCheckTask::Start(uint16_t packageName) {
-    if (thread_ != nullptr || g_running != nullptr) return;
+    if (started_ || g_running != nullptr) return;
     if (!MapPackageWithRecord(packageName, data_, size_, record_, recordSize_)) return;
-    thread_ = CreateThread(nullptr, 256 * 1024, Check, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (thread_ == nullptr) return;
+    startTick_ = GetTickCount();
+    hashedTick_ = startTick_;
+    if (checker_.Begin(data_, size_, record_, recordSize_)) {
+        const DWORD wanted = HashingThreads(checker_.Pieces());
+        while (threadCount_ < wanted) {
+            // The hashing needs little stack; reserve no more than that.
+            HANDLE thread = CreateThread(nullptr, 256 * 1024, Hash, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+            if (thread == nullptr) break;
+            threads_[threadCount_++] = thread;
+        }
+    }
+    started_ = true;
     packageName_ = packageName;
     g_running = this;
 }
 
+void PackageCheckTask::WaitForThreads() {
+    if (threadCount_ > 0) WaitForMultipleObjects(threadCount_, threads_, TRUE, INFINITE);
+    for (DWORD i = 0; i < threadCount_; ++i) CloseHandle(threads_[i]);
+    threadCount_ = 0;
+}
+
 void PackageCheckTask::End() {
     if (g_running == this) g_running = nullptr;
-    if (thread_ == nullptr) return;
-    // A check nobody waited for stops after the pieces it is hashing.
+    // A check nobody asked for stops after the pieces being hashed.
     stop_ = true;
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    thread_ = nullptr;
+    WaitForThreads();
 }
 
 PackageCheckTask* PackageCheckTask::Running(uint16_t packageName) {
@@ -44,14 +72,23 @@ PackageCheckTask* PackageCheckTask::Running(uint16_t packageName) {
 PackageCheck PackageCheckTask::Outcome(const uint8_t*& data, size_t& size, const uint8_t*& record,
                                        size_t& recordSize, PackageInfo& info, unsigned long& checkMs,
                                        unsigned long& waitedMs) {
-    const DWORD started = GetTickCount();
-    if (thread_ != nullptr) WaitForSingleObject(thread_, INFINITE);
-    waitedMs = GetTickCount() - started;
+    const DWORD asked = GetTickCount();
+    if (!finished_) {
+        if (checker_.Pieces() > 0) {
+            // Rather than wait idle, this thread hashes along.
+            HashAndNote();
+            WaitForThreads();
+            checkMs_ = hashedTick_ - startTick_;
+        }
+        check_ = checker_.Finish();
+        finished_ = true;
+    }
+    waitedMs = GetTickCount() - asked;
     data = data_;
     size = size_;
     record = record_;
     recordSize = recordSize_;
-    info = info_;
+    info = checker_.Info();
     checkMs = checkMs_;
     return check_;
 }

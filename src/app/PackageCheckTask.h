@@ -1,9 +1,10 @@
 #pragma once
-// The check of the program's own package, begun on a thread of its own as
+// The check of the program's own package, begun on threads of its own as
 // the process starts, so that it runs while the program sets itself up
-// (runtime, log, command line, window). The first use of the package waits
-// for its outcome; nothing of the package is used before it. The entry
-// function starts one and ends it, on every path, before the process ends.
+// (runtime, log, command line, window). The first use of the package joins
+// the hashing of what is left, then takes the outcome; nothing of the
+// package is used before it. The entry function starts one and ends it,
+// on every path, before the process ends.
 #include <windows.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 #include "package/PackageCheck.h"
+#include "platform/ParallelWork.h"
 
 class PackageCheckTask {
 public:
@@ -20,36 +22,48 @@ public:
     PackageCheckTask& operator=(const PackageCheckTask&) = delete;
 
     // Maps the package resource `packageName` and its record and begins
-    // their check. Without a package, or without a thread, nothing begins:
-    // its user then checks for itself. The task becomes the process's
-    // (Running()).
+    // their check on one thread less than the machine has processors (at
+    // least one): the program's own start-up keeps a processor. Without a
+    // package nothing begins: its user then checks for itself. Otherwise
+    // the task becomes the process's (Running()), even where no thread
+    // could be started: its user then hashes everything.
     void Start(uint16_t packageName);
     // Stops the check where it is (a run that will not use its package
-    // need not hash it), waits for its thread and stops being the
+    // need not hash it), waits for its threads and stops being the
     // process's task. Outcome is not to be asked afterwards.
     void End();
 
     // The task the process started for `packageName`, or null.
     static PackageCheckTask* Running(uint16_t packageName);
 
-    // Waits for the outcome. `data`/`size` are the package's bytes as
-    // mapped, `record`/`recordSize` its record (null: none); `checkMs` is
-    // what the check took, `waitedMs` how long this call waited for it.
+    // The outcome: the calling thread hashes what nobody has taken yet and
+    // waits for the pieces being hashed. `data`/`size` are the package's
+    // bytes as mapped, `record`/`recordSize` its record (null: none);
+    // `checkMs` is the time from the start until the last piece was
+    // hashed, `waitedMs` how long this call took (the first call; 0 after).
     PackageCheck Outcome(const uint8_t*& data, size_t& size, const uint8_t*& record, size_t& recordSize,
                          PackageInfo& info, unsigned long& checkMs, unsigned long& waitedMs);
 
 private:
-    static DWORD WINAPI Check(LPVOID task);
+    static DWORD WINAPI Hash(LPVOID task);
+    void HashAndNote();
+    void WaitForThreads();
 
     uint16_t packageName_ = 0;
-    HANDLE thread_ = nullptr;
+    bool started_ = false;
+    HANDLE threads_[PARALLEL_WORK_MAX_THREADS - 1] = {};
+    DWORD threadCount_ = 0;
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
     const uint8_t* record_ = nullptr;
     size_t recordSize_ = 0;
-    // Written by the checking thread only, read after it ended.
-    PackageCheck check_ = PackageCheck::HashFailed;
-    PackageInfo info_;
-    unsigned long checkMs_ = 0;
+    PackageChecker checker_;
+    DWORD startTick_ = 0;
+    // When a thread last ran out of pieces; written by every hashing thread.
+    std::atomic<DWORD> hashedTick_{0};
     std::atomic<bool> stop_{false};
+    // Set by the first Outcome.
+    bool finished_ = false;
+    PackageCheck check_ = PackageCheck::HashFailed;
+    unsigned long checkMs_ = 0;
 };

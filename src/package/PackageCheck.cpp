@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "package/PackageDigest.h"
+#include "platform/ParallelWork.h"
 
 bool ComputeRecordDigest(const PackageInfo& info, const uint8_t* stored, size_t storedSize,
                          uint8_t (&digest)[SHA256_DIGEST_SIZE], const std::atomic<bool>* stop) {
@@ -10,20 +11,87 @@ bool ComputeRecordDigest(const PackageInfo& info, const uint8_t* stored, size_t 
     return ComputePackageDigest(stored, storedSize, digest, stop);
 }
 
+bool PackageChecker::Begin(const uint8_t* stored, size_t storedSize, const uint8_t* record, size_t recordSize) {
+    stored_ = stored;
+    storedSize_ = storedSize;
+    info_ = PackageInfo();
+    hashing_ = false;
+    wholeTaken_ = false;
+    wholeHashed_ = false;
+    if (!record) {
+        info_.packageSize = storedSize;
+        info_.storedSize = storedSize;
+        known_ = PackageCheck::NoRecord;
+        return false;
+    }
+    if (DecodePackageInfo(record, recordSize, info_) != PackageInfoFault::None) {
+        known_ = PackageCheck::RecordDamaged;
+        return false;
+    }
+    if (info_.storedSize != storedSize) {
+        known_ = PackageCheck::SizeMismatch;
+        return false;
+    }
+    if (info_.version != 1 && !pieces_.Begin(stored, storedSize)) {
+        known_ = PackageCheck::HashFailed;
+        return false;
+    }
+    hashing_ = true;
+    return true;
+}
+
+size_t PackageChecker::Pieces() const {
+    if (!hashing_) return 0;
+    return info_.version == 1 ? 1 : pieces_.Pieces();
+}
+
+void PackageChecker::HashPieces(const std::atomic<bool>* stop) {
+    if (!hashing_) return;
+    if (info_.version != 1) {
+        pieces_.HashPieces(stop);
+        return;
+    }
+    if (!wholeTaken_.exchange(true)) wholeHashed_ = ComputeSha256(stored_, storedSize_, wholeDigest_);
+}
+
+PackageCheck PackageChecker::Finish() {
+    if (!hashing_) return known_;
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    if (info_.version == 1) {
+        if (!wholeHashed_) return PackageCheck::HashFailed;
+        std::memcpy(digest, wholeDigest_, sizeof digest);
+    } else if (!pieces_.Finish(digest)) {
+        return PackageCheck::HashFailed;
+    }
+    return std::memcmp(digest, info_.digest, sizeof digest) == 0 ? PackageCheck::Sound
+                                                                 : PackageCheck::DigestMismatch;
+}
+
+namespace {
+
+struct StoppableCheck {
+    PackageChecker* checker;
+    const std::atomic<bool>* stop;
+};
+
+void HashSomePiecesUnlessStopped(void* context, size_t) {
+    StoppableCheck& check = *static_cast<StoppableCheck*>(context);
+    check.checker->HashPieces(check.stop);
+}
+
+}  // namespace
+
 PackageCheck CheckPackage(const uint8_t* stored, size_t storedSize, const uint8_t* record, size_t recordSize,
                           PackageInfo& info, const std::atomic<bool>* stop) {
-    info = PackageInfo();
-    if (!record) {
-        info.packageSize = storedSize;
-        info.storedSize = storedSize;
-        return PackageCheck::NoRecord;
+    PackageChecker checker;
+    if (checker.Begin(stored, storedSize, record, recordSize)) {
+        // One call a piece, on all processors: each takes whatever is left.
+        StoppableCheck check = {&checker, stop};
+        RunParallelWork(checker.Pieces(), HashSomePiecesUnlessStopped, &check, stop);
     }
-    if (DecodePackageInfo(record, recordSize, info) != PackageInfoFault::None) return PackageCheck::RecordDamaged;
-    if (info.storedSize != storedSize) return PackageCheck::SizeMismatch;
-    uint8_t digest[SHA256_DIGEST_SIZE];
-    if (!ComputeRecordDigest(info, stored, storedSize, digest, stop)) return PackageCheck::HashFailed;
-    return std::memcmp(digest, info.digest, sizeof digest) == 0 ? PackageCheck::Sound
-                                                                : PackageCheck::DigestMismatch;
+    const PackageCheck outcome = checker.Finish();
+    info = checker.Info();
+    return outcome;
 }
 
 const char* PackageCheckText(PackageCheck check) {

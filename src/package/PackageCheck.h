@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "package/PackageDigest.h"
 #include "package/PackageInfo.h"
 
 enum class PackageCheck {
@@ -23,6 +24,40 @@ enum class PackageCheck {
 // Once `*stop` (if given) is true the hashing ends early with HashFailed.
 PackageCheck CheckPackage(const uint8_t* stored, size_t storedSize, const uint8_t* record, size_t recordSize,
                           PackageInfo& info, const std::atomic<bool>* stop = nullptr);
+
+// The same check in steps, for a caller that hashes on threads of its own
+// while it does other work: Begin reads the record, HashPieces (on any
+// number of threads at once) hashes, Finish compares. The bytes and the
+// record stay mapped until Finish.
+class PackageChecker {
+public:
+    // Reads the record and prepares the hashing. True when there are bytes
+    // to hash; false when the outcome is known already (Finish gives it).
+    bool Begin(const uint8_t* stored, size_t storedSize, const uint8_t* record, size_t recordSize);
+    // How many pieces there are to hash (0 when Begin gave false): no
+    // more threads than that are of use.
+    size_t Pieces() const;
+    // Hashes what nobody has taken yet, until nothing is left or `*stop`
+    // (if given) is true.
+    void HashPieces(const std::atomic<bool>* stop = nullptr);
+    // Once every HashPieces call has returned: the outcome (a check left
+    // unfinished is HashFailed).
+    PackageCheck Finish();
+    const PackageInfo& Info() const { return info_; }
+
+private:
+    const uint8_t* stored_ = nullptr;
+    size_t storedSize_ = 0;
+    PackageInfo info_;
+    PackageCheck known_ = PackageCheck::HashFailed;
+    bool hashing_ = false;
+    // A record of the first version has one digest over the whole: one
+    // thread hashes it, the first to ask.
+    std::atomic<bool> wholeTaken_{false};
+    bool wholeHashed_ = false;
+    uint8_t wholeDigest_[SHA256_DIGEST_SIZE] = {};
+    PackagePieceHashing pieces_;
+};
 
 // The digest of the stored bytes as the record's version defines it: the
 // whole check's cost. False when the system could not compute it.

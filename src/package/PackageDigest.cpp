@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "package/Sha256Ni.h"
 #include "platform/ParallelWork.h"
 
 PackageDigest::PackageDigest() = default;
@@ -46,37 +47,88 @@ bool PackageDigest::Finish(uint8_t (&digest)[SHA256_DIGEST_SIZE]) {
     return finished;
 }
 
+bool PackagePieceHashing::Begin(const uint8_t* data, size_t size) {
+    data_ = data;
+    size_ = size;
+    pieces_ = size / PACKAGE_DIGEST_PIECE + (size % PACKAGE_DIGEST_PIECE != 0);
+    next_ = 0;
+    digests_.reset(new (std::nothrow) uint8_t[pieces_ * SHA256_DIGEST_SIZE + 1]);
+    // A piece left out (stopped) stays unhashed.
+    hashed_.reset(new (std::nothrow) bool[pieces_ + 1]());
+    if (digests_ && hashed_) return true;
+    pieces_ = 0;
+    return false;
+}
+
 namespace {
 
-struct PieceWork {
-    const uint8_t* data;
-    size_t size;
-    uint8_t* digests;  // SHA256_DIGEST_SIZE bytes a piece
-    bool* hashed;      // a flag a piece: each thread writes only its own
+// Two pieces of the same size: side by side on the processor's SHA
+// instructions where it has them.
+bool HashTwoPieces(const uint8_t* a, const uint8_t* b, size_t size, uint8_t (&digestA)[SHA256_DIGEST_SIZE],
+                   uint8_t (&digestB)[SHA256_DIGEST_SIZE]) {
+    if (Sha256Ni::Available()) {
+        Sha256Ni::HashPair(a, b, size, digestA, digestB);
+        return true;
+    }
+    return ComputeSha256(a, size, digestA) && ComputeSha256(b, size, digestB);
+}
+
+}  // namespace
+
+void PackagePieceHashing::HashPieces(const std::atomic<bool>* stop) {
+    // A thread takes two pieces at a time.
+    while (!(stop && *stop)) {
+        const size_t first = 2 * next_.fetch_add(1);
+        if (first >= pieces_) return;
+        const size_t offset = first * PACKAGE_DIGEST_PIECE;
+        const size_t rest = size_ - offset;
+        uint8_t(&digest)[SHA256_DIGEST_SIZE] =
+            *reinterpret_cast<uint8_t(*)[SHA256_DIGEST_SIZE]>(digests_.get() + first * SHA256_DIGEST_SIZE);
+        if (rest <= PACKAGE_DIGEST_PIECE) {
+            hashed_[first] = ComputeSha256(data_ + offset, rest, digest);
+            return;
+        }
+        uint8_t(&next)[SHA256_DIGEST_SIZE] =
+            *reinterpret_cast<uint8_t(*)[SHA256_DIGEST_SIZE]>(digests_.get() + (first + 1) * SHA256_DIGEST_SIZE);
+        const size_t nextSize = rest - PACKAGE_DIGEST_PIECE;
+        if (nextSize >= PACKAGE_DIGEST_PIECE) {
+            hashed_[first] = hashed_[first + 1] =
+                HashTwoPieces(data_ + offset, data_ + offset + PACKAGE_DIGEST_PIECE, PACKAGE_DIGEST_PIECE, digest, next);
+        } else {
+            hashed_[first] = ComputeSha256(data_ + offset, PACKAGE_DIGEST_PIECE, digest);
+            hashed_[first + 1] = ComputeSha256(data_ + offset + PACKAGE_DIGEST_PIECE, nextSize, next);
+        }
+    }
+}
+
+bool PackagePieceHashing::Finish(uint8_t (&digest)[SHA256_DIGEST_SIZE]) {
+    if (!digests_ || !hashed_) return false;
+    for (size_t i = 0; i < pieces_; ++i)
+        if (!hashed_[i]) return false;
+    return ComputeSha256(digests_.get(), pieces_ * SHA256_DIGEST_SIZE, digest);
+}
+
+namespace {
+
+struct DigestWork {
+    PackagePieceHashing* hashing;
+    const std::atomic<bool>* stop;
 };
 
-void HashPiece(void* context, size_t index) {
-    PieceWork& work = *static_cast<PieceWork*>(context);
-    const size_t offset = index * PACKAGE_DIGEST_PIECE;
-    const size_t rest = work.size - offset;
-    uint8_t(&digest)[SHA256_DIGEST_SIZE] =
-        *reinterpret_cast<uint8_t(*)[SHA256_DIGEST_SIZE]>(work.digests + index * SHA256_DIGEST_SIZE);
-    work.hashed[index] =
-        ComputeSha256(work.data + offset, rest < PACKAGE_DIGEST_PIECE ? rest : PACKAGE_DIGEST_PIECE, digest);
+void HashSomePieces(void* context, size_t) {
+    DigestWork& work = *static_cast<DigestWork*>(context);
+    work.hashing->HashPieces(work.stop);
 }
 
 }  // namespace
 
 bool ComputePackageDigest(const uint8_t* data, size_t size, uint8_t (&digest)[SHA256_DIGEST_SIZE],
                           const std::atomic<bool>* stop) {
-    const size_t pieces = size / PACKAGE_DIGEST_PIECE + (size % PACKAGE_DIGEST_PIECE != 0);
-    std::unique_ptr<uint8_t[]> digests(new (std::nothrow) uint8_t[pieces * SHA256_DIGEST_SIZE + 1]);
-    // A piece left out (stopped) stays unhashed.
-    std::unique_ptr<bool[]> hashed(new (std::nothrow) bool[pieces + 1]());
-    if (!digests || !hashed) return false;
-    PieceWork work = {data, size, digests.get(), hashed.get()};
-    RunParallelWork(pieces, HashPiece, &work, stop);
-    for (size_t i = 0; i < pieces; ++i)
-        if (!hashed[i]) return false;
-    return ComputeSha256(digests.get(), pieces * SHA256_DIGEST_SIZE, digest);
+    PackagePieceHashing hashing;
+    if (!hashing.Begin(data, size)) return false;
+    // One call a piece: each takes whatever is left, so a thread that is
+    // quicker than the others simply hashes more.
+    DigestWork work = {&hashing, stop};
+    RunParallelWork(hashing.Pieces(), HashSomePieces, &work, stop);
+    return hashing.Finish(digest);
 }

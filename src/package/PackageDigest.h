@@ -36,6 +36,37 @@ private:
     bool ok_ = true;
 };
 
+// The digest of a package's bytes hashed by any number of threads at once:
+// each HashPieces call takes the pieces nobody has taken yet, one at a
+// time (two at a time, side by side), until none is left. A thread that arrives late (the installer's
+// main thread, once it needs the outcome) joins the threads hashing
+// already instead of waiting for them.
+class PackagePieceHashing {
+public:
+    PackagePieceHashing() = default;
+    PackagePieceHashing(const PackagePieceHashing&) = delete;
+    PackagePieceHashing& operator=(const PackagePieceHashing&) = delete;
+
+    // The bytes stay where they are, untouched, until Finish. False when
+    // there is no memory for the pieces' digests.
+    bool Begin(const uint8_t* data, size_t size);
+    size_t Pieces() const { return pieces_; }
+    // Hashes pieces until none is left untaken, or until `*stop` (if given)
+    // is true. Any number of threads at once.
+    void HashPieces(const std::atomic<bool>* stop = nullptr);
+    // Once every HashPieces call has returned: the package digest. False
+    // when a piece was left out (stopped) or the system's hash failed.
+    bool Finish(uint8_t (&digest)[SHA256_DIGEST_SIZE]);
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t pieces_ = 0;
+    std::atomic<size_t> next_{0};
+    std::unique_ptr<uint8_t[]> digests_;  // SHA256_DIGEST_SIZE bytes a piece
+    std::unique_ptr<bool[]> hashed_;      // a flag a piece: only the thread that took it writes it
+};
+
 // The digest of `size` bytes at `data`, the pieces hashed on all processors.
 // False when the system's hash failed, or when `*stop` (if given) became
 // true before every piece was hashed.

@@ -25,7 +25,7 @@ alignas(16) constexpr uint32_t kRound[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
 // Four rounds: the message words plus their constants, two rounds at a time.
-#define ZS_SHA_FOUR_ROUNDS(words, group)                                                                  \
+#define ZS_SHA_FOUR_ROUNDS(abef, cdgh, words, group)                                                       \
     do {                                                                                                  \
         __m128i m = _mm_add_epi32(words, _mm_load_si128(reinterpret_cast<const __m128i*>(kRound) + group)); \
         cdgh = _mm_sha256rnds2_epu32(cdgh, abef, m);                                                      \
@@ -36,57 +36,133 @@ alignas(16) constexpr uint32_t kRound[64] = {
 #define ZS_SHA_SCHEDULE(w0, w1, w2, w3) \
     _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(w0, w1), _mm_alignr_epi8(w3, w2, 4)), w3)
 
+// The state as the instructions take it (ABEF and CDGH) and back.
+__attribute__((target("sha,ssse3,sse4.1"), always_inline)) inline void LoadState(const uint32_t (&state)[8],
+                                                                                  __m128i& abef, __m128i& cdgh) {
+    const __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+    const __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    abef = _mm_alignr_epi8(cdab, efgh, 8);
+    cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+}
+
+__attribute__((target("sha,ssse3,sse4.1"), always_inline)) inline void StoreState(__m128i abef, __m128i cdgh,
+                                                                                   uint32_t (&state)[8]) {
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+// One 64-byte block's sixteen message words, in the instructions' order.
+#define ZS_SHA_LOAD_WORDS(data, w0, w1, w2, w3)                                    \
+    do {                                                                           \
+        const __m128i* in = reinterpret_cast<const __m128i*>(data);                \
+        w0 = _mm_shuffle_epi8(_mm_loadu_si128(in + 0), byteOrder);                 \
+        w1 = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), byteOrder);                 \
+        w2 = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), byteOrder);                 \
+        w3 = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), byteOrder);                 \
+    } while (0)
+
 // Hashes `count` 64-byte blocks into the state. The stack is aligned on
 // entry: a 32-bit Windows thread may start with only 4-byte alignment.
 __attribute__((target("sha,ssse3,sse4.1"), force_align_arg_pointer)) void HashBlocks(
     uint32_t (&state)[8], const uint8_t* data, size_t count) {
     const __m128i byteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
-    // The instructions take the state as ABEF and CDGH.
-    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
-    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
-    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
-    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
-    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
-    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
-
+    __m128i abef, cdgh;
+    LoadState(state, abef, cdgh);
     for (; count > 0; --count, data += 64) {
         const __m128i abefBefore = abef;
         const __m128i cdghBefore = cdgh;
-        const __m128i* in = reinterpret_cast<const __m128i*>(data);
-        __m128i w0 = _mm_shuffle_epi8(_mm_loadu_si128(in + 0), byteOrder);
-        __m128i w1 = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), byteOrder);
-        __m128i w2 = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), byteOrder);
-        __m128i w3 = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), byteOrder);
-        ZS_SHA_FOUR_ROUNDS(w0, 0);
-        ZS_SHA_FOUR_ROUNDS(w1, 1);
-        ZS_SHA_FOUR_ROUNDS(w2, 2);
-        ZS_SHA_FOUR_ROUNDS(w3, 3);
+        __m128i w0, w1, w2, w3;
+        ZS_SHA_LOAD_WORDS(data, w0, w1, w2, w3);
+        ZS_SHA_FOUR_ROUNDS(abef, cdgh, w0, 0);
+        ZS_SHA_FOUR_ROUNDS(abef, cdgh, w1, 1);
+        ZS_SHA_FOUR_ROUNDS(abef, cdgh, w2, 2);
+        ZS_SHA_FOUR_ROUNDS(abef, cdgh, w3, 3);
         for (int group = 4; group < 16; group += 4) {
             w0 = ZS_SHA_SCHEDULE(w0, w1, w2, w3);
-            ZS_SHA_FOUR_ROUNDS(w0, group);
+            ZS_SHA_FOUR_ROUNDS(abef, cdgh, w0, group);
             w1 = ZS_SHA_SCHEDULE(w1, w2, w3, w0);
-            ZS_SHA_FOUR_ROUNDS(w1, group + 1);
+            ZS_SHA_FOUR_ROUNDS(abef, cdgh, w1, group + 1);
             w2 = ZS_SHA_SCHEDULE(w2, w3, w0, w1);
-            ZS_SHA_FOUR_ROUNDS(w2, group + 2);
+            ZS_SHA_FOUR_ROUNDS(abef, cdgh, w2, group + 2);
             w3 = ZS_SHA_SCHEDULE(w3, w0, w1, w2);
-            ZS_SHA_FOUR_ROUNDS(w3, group + 3);
+            ZS_SHA_FOUR_ROUNDS(abef, cdgh, w3, group + 3);
         }
         abef = _mm_add_epi32(abef, abefBefore);
         cdgh = _mm_add_epi32(cdgh, cdghBefore);
     }
-
-    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
-    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
-    dcba = _mm_blend_epi16(feba, dchg, 0xF0);
-    hgfe = _mm_alignr_epi8(dchg, feba, 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), dcba);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), hgfe);
+    StoreState(abef, cdgh, state);
 }
 
+// The same for two messages at once, their instructions interleaved: each
+// round waits for the one before it, so one message alone leaves the SHA
+// unit idle much of the time (1.5 times the throughput on the build
+// machine's processor). It needs the sixteen vector registers of a 64-bit
+// build; a 32-bit build, with eight, hashes one message after the other.
+#ifndef __x86_64__
+void HashBlocksPair(uint32_t (&stateA)[8], uint32_t (&stateB)[8], const uint8_t* a, const uint8_t* b,
+                    size_t count) {
+    HashBlocks(stateA, a, count);
+    HashBlocks(stateB, b, count);
+}
+#else
+__attribute__((target("sha,ssse3,sse4.1"), force_align_arg_pointer)) void HashBlocksPair(
+    uint32_t (&stateA)[8], uint32_t (&stateB)[8], const uint8_t* a, const uint8_t* b, size_t count) {
+    const __m128i byteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i abefA, cdghA, abefB, cdghB;
+    LoadState(stateA, abefA, cdghA);
+    LoadState(stateB, abefB, cdghB);
+    for (; count > 0; --count, a += 64, b += 64) {
+        const __m128i abefBeforeA = abefA, cdghBeforeA = cdghA;
+        const __m128i abefBeforeB = abefB, cdghBeforeB = cdghB;
+        __m128i w0, w1, w2, w3, v0, v1, v2, v3;
+        ZS_SHA_LOAD_WORDS(a, w0, w1, w2, w3);
+        ZS_SHA_LOAD_WORDS(b, v0, v1, v2, v3);
+        ZS_SHA_FOUR_ROUNDS(abefA, cdghA, w0, 0);
+        ZS_SHA_FOUR_ROUNDS(abefB, cdghB, v0, 0);
+        ZS_SHA_FOUR_ROUNDS(abefA, cdghA, w1, 1);
+        ZS_SHA_FOUR_ROUNDS(abefB, cdghB, v1, 1);
+        ZS_SHA_FOUR_ROUNDS(abefA, cdghA, w2, 2);
+        ZS_SHA_FOUR_ROUNDS(abefB, cdghB, v2, 2);
+        ZS_SHA_FOUR_ROUNDS(abefA, cdghA, w3, 3);
+        ZS_SHA_FOUR_ROUNDS(abefB, cdghB, v3, 3);
+        for (int group = 4; group < 16; group += 4) {
+            w0 = ZS_SHA_SCHEDULE(w0, w1, w2, w3);
+            v0 = ZS_SHA_SCHEDULE(v0, v1, v2, v3);
+            ZS_SHA_FOUR_ROUNDS(abefA, cdghA, w0, group);
+            ZS_SHA_FOUR_ROUNDS(abefB, cdghB, v0, group);
+            w1 = ZS_SHA_SCHEDULE(w1, w2, w3, w0);
+            v1 = ZS_SHA_SCHEDULE(v1, v2, v3, v0);
+            ZS_SHA_FOUR_ROUNDS(abefA, cdghA, w1, group + 1);
+            ZS_SHA_FOUR_ROUNDS(abefB, cdghB, v1, group + 1);
+            w2 = ZS_SHA_SCHEDULE(w2, w3, w0, w1);
+            v2 = ZS_SHA_SCHEDULE(v2, v3, v0, v1);
+            ZS_SHA_FOUR_ROUNDS(abefA, cdghA, w2, group + 2);
+            ZS_SHA_FOUR_ROUNDS(abefB, cdghB, v2, group + 2);
+            w3 = ZS_SHA_SCHEDULE(w3, w0, w1, w2);
+            v3 = ZS_SHA_SCHEDULE(v3, v0, v1, v2);
+            ZS_SHA_FOUR_ROUNDS(abefA, cdghA, w3, group + 3);
+            ZS_SHA_FOUR_ROUNDS(abefB, cdghB, v3, group + 3);
+        }
+        abefA = _mm_add_epi32(abefA, abefBeforeA);
+        cdghA = _mm_add_epi32(cdghA, cdghBeforeA);
+        abefB = _mm_add_epi32(abefB, abefBeforeB);
+        cdghB = _mm_add_epi32(cdghB, cdghBeforeB);
+    }
+    StoreState(abefA, cdghA, stateA);
+    StoreState(abefB, cdghB, stateB);
+}
+#endif
+
+#undef ZS_SHA_LOAD_WORDS
 #undef ZS_SHA_FOUR_ROUNDS
 #undef ZS_SHA_SCHEDULE
 #else
 void HashBlocks(uint32_t (&)[8], const uint8_t*, size_t) {}
+void HashBlocksPair(uint32_t (&)[8], uint32_t (&)[8], const uint8_t*, const uint8_t*, size_t) {}
 #endif
 
 }  // namespace
@@ -152,4 +228,17 @@ void Sha256Ni::Finish(uint8_t (&digest)[32]) {
         digest[4 * i + 3] = static_cast<uint8_t>(state_[i]);
     }
     Reset();
+}
+
+void Sha256Ni::HashPair(const void* a, const void* b, size_t size, uint8_t (&digestA)[32],
+                        uint8_t (&digestB)[32]) {
+    Sha256Ni first, second;
+    const size_t whole = size - size % 64;
+    HashBlocksPair(first.state_, second.state_, static_cast<const uint8_t*>(a), static_cast<const uint8_t*>(b),
+                   size / 64);
+    first.total_ = second.total_ = whole;
+    first.Update(static_cast<const uint8_t*>(a) + whole, size - whole);
+    second.Update(static_cast<const uint8_t*>(b) + whole, size - whole);
+    first.Finish(digestA);
+    second.Finish(digestB);
 }

@@ -17,6 +17,10 @@ public:
     void Update(const void* data, size_t size);
     // The digest of everything added; the object is then as new.
     void Finish(uint8_t (&digest)[32]);
+    // The digests of two messages of the same size, hashed side by side:
+    // faster than one after the other. Only where Available() said yes.
+    static void HashPair(const void* a, const void* b, size_t size, uint8_t (&digestA)[32],
+                         uint8_t (&digestB)[32]);
 
 private:
     void Reset();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "package/PackageCheck.h"
@@ -180,6 +181,14 @@ TEST(PackageInfo, Sha256SourcesAgree) {
         ASSERT_TRUE(hash.Finish(parts));
         EXPECT_EQ(DigestHex(system), DigestHex(fast)) << length;
         EXPECT_EQ(DigestHex(system), DigestHex(parts)) << length;
+        if (!Sha256Ni::Available() || length > bytes.size() / 2) continue;
+        // Two messages side by side: each gets its own digest.
+        uint8_t first[SHA256_DIGEST_SIZE], second[SHA256_DIGEST_SIZE], secondAlone[SHA256_DIGEST_SIZE];
+        const uint8_t* other = bytes.data() + bytes.size() - length;
+        Sha256Ni::HashPair(bytes.data(), other, length, first, second);
+        ASSERT_TRUE(ComputeSha256(other, length, secondAlone, Sha256Source::System));
+        EXPECT_EQ(DigestHex(system), DigestHex(first)) << length;
+        EXPECT_EQ(DigestHex(secondAlone), DigestHex(second)) << length;
     }
 }
 
@@ -222,6 +231,69 @@ TEST(PackageInfo, PackageDigestOfPieces) {
     PackageInfo read;
     EXPECT_EQ(PackageCheck::HashFailed, CheckPackage(bytes.data(), bytes.size(), record, sizeof record, read, &stop));
     EXPECT_EQ(PackageCheck::Sound, CheckPackage(bytes.data(), bytes.size(), record, sizeof record, read));
+}
+
+// The check in steps: threads that hash side by side, one of them arriving
+// only when the others are done or halfway, give the outcome of the check
+// in one call; a stopped check gives none.
+TEST(PackageCheck, InStepsOnThreadsThatJoinAtAnyTime) {
+    std::vector<uint8_t> bytes(5 * PACKAGE_DIGEST_PIECE + 17);
+    std::mt19937 random(5);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    PackageInfo info;
+    info.packageSize = info.storedSize = bytes.size();
+    ASSERT_TRUE(ComputePackageDigest(bytes.data(), bytes.size(), info.digest));
+    uint8_t sound[PACKAGE_INFO_SIZE];
+    EncodePackageInfo(info, sound);
+    info.version = 1;
+    ASSERT_TRUE(ComputeSha256(bytes.data(), bytes.size(), info.digest));
+    uint8_t whole[PACKAGE_INFO_SIZE];
+    EncodePackageInfo(info, whole);
+    std::vector<uint8_t> damaged = bytes;
+    damaged[4 * PACKAGE_DIGEST_PIECE + 3] ^= 1;
+
+    struct Case {
+        const uint8_t* stored;
+        const uint8_t* record;
+        size_t threads;
+        PackageCheck outcome;
+    } cases[] = {
+        {bytes.data(), sound, 1, PackageCheck::Sound},
+        {bytes.data(), sound, 4, PackageCheck::Sound},
+        {damaged.data(), sound, 3, PackageCheck::DigestMismatch},
+        {bytes.data(), whole, 3, PackageCheck::Sound},
+        {damaged.data(), whole, 2, PackageCheck::DigestMismatch},
+    };
+    for (const Case& c : cases) {
+        for (bool lateAfterAll : {false, true}) {
+            PackageChecker checker;
+            ASSERT_TRUE(checker.Begin(c.stored, bytes.size(), c.record, PACKAGE_INFO_SIZE));
+            std::vector<std::thread> threads;
+            for (size_t i = 0; i < c.threads; ++i) threads.emplace_back([&checker] { checker.HashPieces(); });
+            if (lateAfterAll)
+                for (std::thread& t : threads) t.join();
+            checker.HashPieces();  // the late one
+            for (std::thread& t : threads)
+                if (t.joinable()) t.join();
+            EXPECT_EQ(c.outcome, checker.Finish()) << c.threads << " " << lateAfterAll;
+            EXPECT_EQ(checker.Info().storedSize, bytes.size());
+        }
+    }
+
+    // Stopped before the end: no outcome but a failure. An outcome known
+    // from the record alone needs no hashing.
+    const std::atomic<bool> stop{true};
+    PackageChecker stopped;
+    ASSERT_TRUE(stopped.Begin(bytes.data(), bytes.size(), sound, sizeof sound));
+    EXPECT_EQ(stopped.Pieces(), 6u);
+    stopped.HashPieces(&stop);
+    EXPECT_EQ(PackageCheck::HashFailed, stopped.Finish());
+    PackageChecker known;
+    EXPECT_FALSE(known.Begin(bytes.data(), bytes.size() - 1, sound, sizeof sound));
+    EXPECT_EQ(known.Pieces(), 0u);
+    EXPECT_EQ(PackageCheck::SizeMismatch, known.Finish());
+    EXPECT_FALSE(known.Begin(bytes.data(), bytes.size(), nullptr, 0));
+    EXPECT_EQ(PackageCheck::NoRecord, known.Finish());
 }
 
 TEST(PackageCheck, ComparesTheStoredBytesWithTheRecord) {
