@@ -264,6 +264,13 @@ NSI
     block+=$'\n'"$(goal "  of which waited for: $w ms / install" "$(awk -v c="$w" -v t="$(median $name 1)" 'BEGIN { print c / 1000 / t }')" 0.05)"
   done
   block+=$'\n'"$(goal "install: stored, checked / not checked - 1" "$(awk -v a="$m_store" -v b="$m_unchecked" 'BEGIN { print a / b - 1 }')" 0.05)"
+  # The same from the runs side by side: each run of the checked installer
+  # against the unchecked one right before or after it (the machine's
+  # drift over the whole run cancels out).
+  pairs=$(paste -d' ' <(cut -d' ' -f1 "$work/t.stored") <(cut -d' ' -f1 "$work/t.unchecked") |
+    awk '{ print $1 / $2 - 1 }' | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+  block+=$'\n'"$(goal "  the same, median of the runs side by side" "$pairs" 0.05)"
   echo "$block"
   summary+=("$block")
   rm -rf "$dir"
