@@ -20,8 +20,8 @@ DWORD HashingThreads(size_t pieces) {
 PackageCheckTask::~PackageCheckTask() { End(); }
 
 void PackageCheckTask::HashAndNote() {
-    checker_.HashPieces(&stop_);
-    // The latest tick of any thread that ran out of pieces.
+    if (checker_.HashPieces(&stop_) == 0) return;
+    // The latest tick of any thread that hashed a piece and ran out of them.
     const DWORD now = GetTickCount();
     DWORD seen = hashedTick_.load();
     while (static_cast<LONG>(now - seen) > 0 && !hashedTick_.compare_exchange_weak(seen, now)) {

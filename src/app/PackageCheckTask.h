@@ -59,7 +59,8 @@ private:
     size_t recordSize_ = 0;
     PackageChecker checker_;
     DWORD startTick_ = 0;
-    // When a thread last ran out of pieces; written by every hashing thread.
+    // When a thread that hashed a piece last ran out of them; written by
+    // every hashing thread.
     std::atomic<DWORD> hashedTick_{0};
     std::atomic<bool> stop_{false};
     // Set by the first Outcome.

@@ -45,13 +45,12 @@ size_t PackageChecker::Pieces() const {
     return info_.version == 1 ? 1 : pieces_.Pieces();
 }
 
-void PackageChecker::HashPieces(const std::atomic<bool>* stop) {
-    if (!hashing_) return;
-    if (info_.version != 1) {
-        pieces_.HashPieces(stop);
-        return;
-    }
-    if (!wholeTaken_.exchange(true)) wholeHashed_ = ComputeSha256(stored_, storedSize_, wholeDigest_);
+size_t PackageChecker::HashPieces(const std::atomic<bool>* stop) {
+    if (!hashing_) return 0;
+    if (info_.version != 1) return pieces_.HashPieces(stop);
+    if (wholeTaken_.exchange(true)) return 0;
+    wholeHashed_ = ComputeSha256(stored_, storedSize_, wholeDigest_);
+    return 1;
 }
 
 PackageCheck PackageChecker::Finish() {

@@ -38,8 +38,8 @@ public:
     // more threads than that are of use.
     size_t Pieces() const;
     // Hashes what nobody has taken yet, until nothing is left or `*stop`
-    // (if given) is true.
-    void HashPieces(const std::atomic<bool>* stop = nullptr);
+    // (if given) is true. Gives how many pieces this call hashed.
+    size_t HashPieces(const std::atomic<bool>* stop = nullptr);
     // Once every HashPieces call has returned: the outcome (a check left
     // unfinished is HashFailed).
     PackageCheck Finish();

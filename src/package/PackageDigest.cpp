@@ -75,18 +75,19 @@ bool HashTwoPieces(const uint8_t* a, const uint8_t* b, size_t size, uint8_t (&di
 
 }  // namespace
 
-void PackagePieceHashing::HashPieces(const std::atomic<bool>* stop) {
+size_t PackagePieceHashing::HashPieces(const std::atomic<bool>* stop) {
     // A thread takes two pieces at a time.
+    size_t hashed = 0;
     while (!(stop && *stop)) {
         const size_t first = 2 * next_.fetch_add(1);
-        if (first >= pieces_) return;
+        if (first >= pieces_) break;
         const size_t offset = first * PACKAGE_DIGEST_PIECE;
         const size_t rest = size_ - offset;
         uint8_t(&digest)[SHA256_DIGEST_SIZE] =
             *reinterpret_cast<uint8_t(*)[SHA256_DIGEST_SIZE]>(digests_.get() + first * SHA256_DIGEST_SIZE);
         if (rest <= PACKAGE_DIGEST_PIECE) {
             hashed_[first] = ComputeSha256(data_ + offset, rest, digest);
-            return;
+            return hashed + 1;
         }
         uint8_t(&next)[SHA256_DIGEST_SIZE] =
             *reinterpret_cast<uint8_t(*)[SHA256_DIGEST_SIZE]>(digests_.get() + (first + 1) * SHA256_DIGEST_SIZE);
@@ -98,7 +99,9 @@ void PackagePieceHashing::HashPieces(const std::atomic<bool>* stop) {
             hashed_[first] = ComputeSha256(data_ + offset, PACKAGE_DIGEST_PIECE, digest);
             hashed_[first + 1] = ComputeSha256(data_ + offset + PACKAGE_DIGEST_PIECE, nextSize, next);
         }
+        hashed += 2;
     }
+    return hashed;
 }
 
 bool PackagePieceHashing::Finish(uint8_t (&digest)[SHA256_DIGEST_SIZE]) {

@@ -52,8 +52,9 @@ public:
     bool Begin(const uint8_t* data, size_t size);
     size_t Pieces() const { return pieces_; }
     // Hashes pieces until none is left untaken, or until `*stop` (if given)
-    // is true. Any number of threads at once.
-    void HashPieces(const std::atomic<bool>* stop = nullptr);
+    // is true. Any number of threads at once. Gives how many this call
+    // hashed.
+    size_t HashPieces(const std::atomic<bool>* stop = nullptr);
     // Once every HashPieces call has returned: the package digest. False
     // when a piece was left out (stopped) or the system's hash failed.
     bool Finish(uint8_t (&digest)[SHA256_DIGEST_SIZE]);

@@ -268,13 +268,20 @@ TEST(PackageCheck, InStepsOnThreadsThatJoinAtAnyTime) {
         for (bool lateAfterAll : {false, true}) {
             PackageChecker checker;
             ASSERT_TRUE(checker.Begin(c.stored, bytes.size(), c.record, PACKAGE_INFO_SIZE));
+            std::atomic<size_t> hashed{0};
             std::vector<std::thread> threads;
-            for (size_t i = 0; i < c.threads; ++i) threads.emplace_back([&checker] { checker.HashPieces(); });
+            for (size_t i = 0; i < c.threads; ++i)
+                threads.emplace_back([&checker, &hashed] { hashed += checker.HashPieces(); });
             if (lateAfterAll)
                 for (std::thread& t : threads) t.join();
-            checker.HashPieces();  // the late one
+            const size_t late = checker.HashPieces();
+            if (lateAfterAll) {
+                EXPECT_EQ(late, 0u) << "nothing left for a thread that comes after the others";
+            }
+            hashed += late;
             for (std::thread& t : threads)
                 if (t.joinable()) t.join();
+            EXPECT_EQ(hashed, checker.Pieces()) << "every piece hashed once";
             EXPECT_EQ(c.outcome, checker.Finish()) << c.threads << " " << lateAfterAll;
             EXPECT_EQ(checker.Info().storedSize, bytes.size());
         }
