@@ -28,10 +28,7 @@ void PackageCheckTask::HashAndNote() {
     }
 }
 
-DWORD WINAPI PackageCheckTask::Hash(LPVOID parameter) {
-    static_cast<PackageCheckTask*>(parameter)->HashAndNote();
-    return 0;
-}
+void PackageCheckTask::Hash(void* task) { static_cast<PackageCheckTask*>(task)->HashAndNote(); }
 
 void PackageCheckTask::Start(uint16_t packageName) {
     if (started_ || g_running != nullptr) return;
@@ -40,12 +37,7 @@ void PackageCheckTask::Start(uint16_t packageName) {
     hashedTick_ = startTick_;
     if (checker_.Begin(data_, size_, record_, recordSize_)) {
         const DWORD wanted = HashingThreads(checker_.Pieces());
-        while (threadCount_ < wanted) {
-            // The hashing needs little stack; reserve no more than that.
-            HANDLE thread = CreateThread(nullptr, 256 * 1024, Hash, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-            if (thread == nullptr) break;
-            threads_[threadCount_++] = thread;
-        }
+        while (threadCount_ < wanted && threads_[threadCount_].Start(Hash, this)) ++threadCount_;
     }
     started_ = true;
     packageName_ = packageName;
@@ -53,8 +45,7 @@ void PackageCheckTask::Start(uint16_t packageName) {
 }
 
 void PackageCheckTask::WaitForThreads() {
-    if (threadCount_ > 0) WaitForMultipleObjects(threadCount_, threads_, TRUE, INFINITE);
-    for (DWORD i = 0; i < threadCount_; ++i) CloseHandle(threads_[i]);
+    for (DWORD i = 0; i < threadCount_; ++i) threads_[i].Wait();
     threadCount_ = 0;
 }
 

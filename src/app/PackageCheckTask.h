@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "package/PackageCheck.h"
+#include "platform/BackgroundWork.h"
 #include "platform/ParallelWork.h"
 
 class PackageCheckTask {
@@ -45,13 +46,13 @@ public:
                          PackageInfo& info, unsigned long& checkMs, unsigned long& waitedMs);
 
 private:
-    static DWORD WINAPI Hash(LPVOID task);
+    static void Hash(void* task);
     void HashAndNote();
     void WaitForThreads();
 
     uint16_t packageName_ = 0;
     bool started_ = false;
-    HANDLE threads_[PARALLEL_WORK_MAX_THREADS - 1] = {};
+    BackgroundWork threads_[PARALLEL_WORK_MAX_THREADS - 1];
     DWORD threadCount_ = 0;
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "package/PackageDigest.h"
-#include "platform/ParallelWork.h"
 
 bool ComputeRecordDigest(const PackageInfo& info, const uint8_t* stored, size_t storedSize,
                          uint8_t (&digest)[SHA256_DIGEST_SIZE], const std::atomic<bool>* stop) {
@@ -66,28 +65,19 @@ PackageCheck PackageChecker::Finish() {
                                                                  : PackageCheck::DigestMismatch;
 }
 
-namespace {
-
-struct StoppableCheck {
-    PackageChecker* checker;
-    const std::atomic<bool>* stop;
-};
-
-void HashSomePiecesUnlessStopped(void* context, size_t) {
-    StoppableCheck& check = *static_cast<StoppableCheck*>(context);
-    check.checker->HashPieces(check.stop);
+void PackageChecker::HashOnAllProcessors(const std::atomic<bool>* stop) {
+    if (!hashing_) return;
+    // A digest over the whole is one thread's work.
+    if (info_.version == 1)
+        HashPieces(stop);
+    else
+        pieces_.HashOnAllProcessors(stop);
 }
-
-}  // namespace
 
 PackageCheck CheckPackage(const uint8_t* stored, size_t storedSize, const uint8_t* record, size_t recordSize,
                           PackageInfo& info, const std::atomic<bool>* stop) {
     PackageChecker checker;
-    if (checker.Begin(stored, storedSize, record, recordSize)) {
-        // One call a piece, on all processors: each takes whatever is left.
-        StoppableCheck check = {&checker, stop};
-        RunParallelWork(checker.Pieces(), HashSomePiecesUnlessStopped, &check, stop);
-    }
+    if (checker.Begin(stored, storedSize, record, recordSize)) checker.HashOnAllProcessors(stop);
     const PackageCheck outcome = checker.Finish();
     info = checker.Info();
     return outcome;

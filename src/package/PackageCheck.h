@@ -40,6 +40,9 @@ public:
     // Hashes what nobody has taken yet, until nothing is left or `*stop`
     // (if given) is true. Gives how many pieces this call hashed.
     size_t HashPieces(const std::atomic<bool>* stop = nullptr);
+    // HashPieces on the calling thread and on the machine's other
+    // processors; returns when they all have.
+    void HashOnAllProcessors(const std::atomic<bool>* stop = nullptr);
     // Once every HashPieces call has returned: the outcome (a check left
     // unfinished is HashFailed).
     PackageCheck Finish();

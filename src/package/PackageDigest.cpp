@@ -125,13 +125,17 @@ void HashSomePieces(void* context, size_t) {
 
 }  // namespace
 
+void PackagePieceHashing::HashOnAllProcessors(const std::atomic<bool>* stop) {
+    // One call a piece: each takes whatever is left, so a thread that is
+    // quicker than the others simply hashes more.
+    DigestWork work = {this, stop};
+    RunParallelWork(pieces_, HashSomePieces, &work, stop);
+}
+
 bool ComputePackageDigest(const uint8_t* data, size_t size, uint8_t (&digest)[SHA256_DIGEST_SIZE],
                           const std::atomic<bool>* stop) {
     PackagePieceHashing hashing;
     if (!hashing.Begin(data, size)) return false;
-    // One call a piece: each takes whatever is left, so a thread that is
-    // quicker than the others simply hashes more.
-    DigestWork work = {&hashing, stop};
-    RunParallelWork(hashing.Pieces(), HashSomePieces, &work, stop);
+    hashing.HashOnAllProcessors(stop);
     return hashing.Finish(digest);
 }

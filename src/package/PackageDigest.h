@@ -37,10 +37,10 @@ private:
 };
 
 // The digest of a package's bytes hashed by any number of threads at once:
-// each HashPieces call takes the pieces nobody has taken yet, one at a
-// time (two at a time, side by side), until none is left. A thread that arrives late (the installer's
-// main thread, once it needs the outcome) joins the threads hashing
-// already instead of waiting for them.
+// each HashPieces call takes the pieces nobody has taken yet, two at a
+// time (side by side), until none is left. A thread that arrives late (the
+// installer's main thread, once it needs the outcome) joins the threads
+// hashing already instead of waiting for them.
 class PackagePieceHashing {
 public:
     PackagePieceHashing() = default;
@@ -55,6 +55,9 @@ public:
     // is true. Any number of threads at once. Gives how many this call
     // hashed.
     size_t HashPieces(const std::atomic<bool>* stop = nullptr);
+    // HashPieces on the calling thread and on the machine's other
+    // processors; returns when they all have.
+    void HashOnAllProcessors(const std::atomic<bool>* stop = nullptr);
     // Once every HashPieces call has returned: the package digest. False
     // when a piece was left out (stopped) or the system's hash failed.
     bool Finish(uint8_t (&digest)[SHA256_DIGEST_SIZE]);
