@@ -68,7 +68,10 @@ echo "ok: a misspelt fourth element installs nothing and ends with 1603"
 cp "$WORK/Setup.exe" "$WORK/Damaged.exe"
 stored_at=$("$ZPACK" list --info "$WORK/Setup.exe" | sed -n 's/^stored at\t\([0-9]*\) .*/\1/p')
 [ -n "$stored_at" ] || zs_fail "zpack list --info names no place of the package"
-printf '\x5a' | dd of="$WORK/Damaged.exe" bs=1 seek=$((stored_at + 100)) conv=notrunc status=none
+# The byte's bits turned over, whatever it was.
+damaged_at=$((stored_at + 100))
+byte=$(od -An -tu1 -j "$damaged_at" -N1 "$WORK/Setup.exe" | tr -d ' ')
+printf "\\$(printf '%03o' $((byte ^ 0xFF)))" | dd of="$WORK/Damaged.exe" bs=1 seek="$damaged_at" conv=notrunc status=none
 cmp -s "$WORK/Setup.exe" "$WORK/Damaged.exe" && zs_fail "the byte was not changed"
 code=$(zs_run_code "$(zs_winpath "$WORK/Damaged.exe")" /S "/LOG=$(zs_winpath "$WORK/damaged.log")")
 [ "$code" = 1603 ] || zs_fail "the damaged installer ended with '$code', not 1603"
