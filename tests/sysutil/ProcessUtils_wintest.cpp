@@ -160,17 +160,20 @@ TEST_F(ProcessUtilsTest, WindowedProcessGetsCloseFirst) {
     ASSERT_TRUE(second.Start(helper_, L"window \"" + byId + L"\" 60000"));
     // A helper without a window system ends at once (it cannot make its
     // window); one that is only slow to start, on a busy machine, is waited
-    // for as long as it takes.
+    // for as long as it takes. Its marker, not the window list, says that
+    // it has its window: Wine lists a window that is still being made.
     const DWORD kWindowWait = 60000;
-    ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(first.Id()) != nullptr || first.WaitEnded(0); },
+    ASSERT_TRUE(WaitFor([&] { return Exists(byPath + L".ready") || first.WaitEnded(0); },
                         kWindowWait));
     if (first.WaitEnded(0)) {
         GTEST_SKIP() << "no window system here (run with a display to test WM_CLOSE)";
     }
-    ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(second.Id()) != nullptr || second.WaitEnded(0); },
+    ASSERT_TRUE(WaitFor([&] { return Exists(byId + L".ready") || second.WaitEnded(0); },
                         kWindowWait));
     ASSERT_FALSE(second.WaitEnded(0)) << "the second helper ended with " << second.ExitCode()
                                       << " before its window showed";
+    ASSERT_NE(nullptr, FindProcessWindow(first.Id()));
+    ASSERT_NE(nullptr, FindProcessWindow(second.Id()));
 
     EXPECT_EQ(0u, KillProcessesByPath(U(tool)));
     ASSERT_TRUE(first.WaitEnded(kWindowWait));

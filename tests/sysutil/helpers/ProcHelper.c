@@ -2,8 +2,9 @@
  *   exit N            ends with exit code N
  *   sleep MS          sleeps, then ends with 0
  *   touch PATH MS     sleeps, then creates PATH and ends with 7
- *   window PATH MS    owns a hidden top-level window; on WM_CLOSE creates
- *                     PATH and ends with 42; after MS ends with 0
+ *   window PATH MS    owns a hidden top-level window, and creates PATH.ready
+ *                     once it has it; on WM_CLOSE creates PATH and ends with
+ *                     42; after MS ends with 0
  *   hold PATH MS      keeps PATH open without sharing for MS
  *   load PATH MS      keeps the DLL PATH loaded for MS
  *   sibling NAME OUT  copies the file NAME beside its own executable to OUT
@@ -34,6 +35,7 @@ static int RunWindow(const wchar_t* marker, DWORD ms) {
     WNDCLASSW wc;
     HWND window;
     MSG msg;
+    wchar_t ready[MAX_PATH + 8];
     DWORD start = GetTickCount();
     ZeroMemory(&wc, sizeof(wc));
     g_marker = marker;
@@ -44,6 +46,12 @@ static int RunWindow(const wchar_t* marker, DWORD ms) {
     window = CreateWindowExW(0, wc.lpszClassName, L"zs helper", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
                              NULL, NULL, wc.hInstance, NULL);
     if (window == NULL) return 4;
+    /* Wine lists a window while CreateWindowEx makes it, even when it then
+       fails for want of a display; only this marker says the window stays. */
+    if (lstrlenW(marker) >= MAX_PATH) return 3;
+    lstrcpyW(ready, marker);
+    lstrcatW(ready, L".ready");
+    CreateMarker(ready);
     while (GetTickCount() - start < ms) {
         while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
