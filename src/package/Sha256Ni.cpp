@@ -100,15 +100,9 @@ __attribute__((target("sha,ssse3,sse4.1"), force_align_arg_pointer)) void HashBl
 // The same for two messages at once, their instructions interleaved: each
 // round waits for the one before it, so one message alone leaves the SHA
 // unit idle much of the time (1.5 times the throughput on the build
-// machine's processor). It needs the sixteen vector registers of a 64-bit
-// build; a 32-bit build, with eight, hashes one message after the other.
-#ifndef __x86_64__
-void HashBlocksPair(uint32_t (&stateA)[8], uint32_t (&stateB)[8], const uint8_t* a, const uint8_t* b,
-                    size_t count) {
-    HashBlocks(stateA, a, count);
-    HashBlocks(stateB, b, count);
-}
-#else
+// machine's processor). A 32-bit build has eight vector registers, not
+// sixteen, and keeps some of the words on the stack: a 64-bit build held to
+// eight still had 1.3 times the throughput of one message at a time.
 __attribute__((target("sha,ssse3,sse4.1"), force_align_arg_pointer)) void HashBlocksPair(
     uint32_t (&stateA)[8], uint32_t (&stateB)[8], const uint8_t* a, const uint8_t* b, size_t count) {
     const __m128i byteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
@@ -155,7 +149,6 @@ __attribute__((target("sha,ssse3,sse4.1"), force_align_arg_pointer)) void HashBl
     StoreState(abefA, cdghA, stateA);
     StoreState(abefB, cdghB, stateB);
 }
-#endif
 
 #undef ZS_SHA_LOAD_WORDS
 #undef ZS_SHA_FOUR_ROUNDS
