@@ -22,6 +22,8 @@
 # compressed installer at most 1.3x the uncompressed one's; the check at
 # most 5% of a silent install of the 200 MB tree; at most 64 MiB private.
 #
+# The installs run the shipped 32-bit stub where the host runs 32-bit code,
+# else the 64-bit test build's (ZS_BENCH_STUB names another stub).
 # NSIS installers are 32-bit programs: on a host that runs no 32-bit code
 # they are built and measured, not run.
 #   bench/compress.sh [RUNS]   (default: 3 interleaved runs of each install)
@@ -56,12 +58,21 @@ fi
 # The 64-bit test build's stub runs on every host; its build also has the
 # test programs and DLLs that stand in for a product's binaries (all of it
 # is built, so that the realistic product is the same on every machine).
+# The installs run the shipped 32-bit stub where this host runs 32-bit
+# code, else the 64-bit test build's.
 winbuild="$top/build/win-x64"
 stub=${ZS_BENCH_STUB:-}
-if [ -z "$stub" ]; then
+if [ -z "$stub" ] || [ ! -d "$winbuild" ]; then
   build_dir "$winbuild" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-mingw64.cmake"
   cmake --build "$winbuild" -j $jobs >/dev/null
+fi
+if [ -z "$stub" ]; then
   stub="$winbuild/SetupStub.exe"
+  if "$top/tests/wine/host-runs-i386"; then
+    build_dir "$top/build/win" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-mingw32.cmake"
+    cmake --build "$top/build/win" --target SetupStub -j $jobs >/dev/null
+    stub="$top/build/win/SetupStub.exe"
+  fi
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/compress-bench-XXXXXX")
@@ -95,8 +106,16 @@ make_realistic() {  # dir
 echo "making a Wine prefix ..."
 timeout -k 10 600 "$top/tests/wine/run" --root "$root" win64 cmd /c exit 0
 export WINEPREFIX="$root/win64" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+# A 64-bit stub runs under Wine's 64-bit loader, in the sampled process
+# itself: the 32-bit one would hand it to a process of its own.
+stub_machine=$(od -An -tx2 -j "$(od -An -tu4 -j 60 -N4 "$stub" | tr -d ' ')" -N6 "$stub" | awk '{ print $3 }')
 wine=(wine)
-if ! "$top/tests/wine/host-runs-i386"; then export WINELOADER=/usr/lib/wine/wine64; wine=(/usr/lib/wine/wine64); fi
+if [ "$stub_machine" = 8664 ]; then
+  export WINELOADER=/usr/lib/wine/wine64; wine=(/usr/lib/wine/wine64)
+elif ! "$top/tests/wine/host-runs-i386"; then
+  echo "bench: $stub is a 32-bit program and this host runs no 32-bit code" >&2
+  exit 1
+fi
 timeout 60 wineserver -w || true
 wineserver -p
 display=$((200 + RANDOM % 700))
@@ -201,7 +220,7 @@ for product in ${ZS_BENCH_PRODUCTS:-tree realistic}; do
   size_store=$(stat -c %s "$work/stored.exe")
   # The shipped installer carries the 32-bit stub, when it is built.
   size_ours32=
-  if [ -f "$top/build/win/SetupStub.exe" ]; then
+  if [ -f "$top/build/win/SetupStub.exe" ] && [ "$stub_machine" = 8664 ]; then
     "$zpack" build "$dir" -o "$work/ours32.exe" --stub "$top/build/win/SetupStub.exe" >/dev/null 2>&1 \
       && size_ours32=$(stat -c %s "$work/ours32.exe")
   fi
