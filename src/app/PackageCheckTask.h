@@ -23,8 +23,8 @@ public:
     PackageCheckTask& operator=(const PackageCheckTask&) = delete;
 
     // Maps the package resource `packageName` and its record and begins
-    // their check on one thread less than the machine has processors (at
-    // least one): the program's own start-up keeps a processor. Without a
+    // their check on a thread for each of the machine's processors (up to
+    // PARALLEL_WORK_MAX_THREADS - 1), beside the program's own start-up. Without a
     // package nothing begins: its user then checks for itself. Otherwise
     // the task becomes the process's (Running()), even where no thread
     // could be started: its user then hashes everything.
