@@ -55,11 +55,10 @@ if [ -z "$zpack" ]; then
   cmake --build "$top/build/bench" --target zpack -j $jobs >/dev/null
   zpack="$top/build/bench/zpack"
 fi
-# The 64-bit test build's stub runs on every host; its build also has the
-# test programs and DLLs that stand in for a product's binaries (all of it
-# is built, so that the realistic product is the same on every machine).
-# The installs run the shipped 32-bit stub where this host runs 32-bit
-# code, else the 64-bit test build's.
+# The 64-bit test build has the test programs and DLLs that stand in for a
+# product's binaries (all of it is built, so that the realistic product is
+# the same on every machine), and the stub the installs run on a host that
+# runs no 32-bit code; elsewhere they run the shipped 32-bit stub.
 winbuild="$top/build/win-x64"
 stub=${ZS_BENCH_STUB:-}
 if [ -z "$stub" ] || [ ! -d "$winbuild" ]; then

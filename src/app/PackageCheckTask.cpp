@@ -12,7 +12,7 @@ DWORD HashingThreads(size_t pieces) {
     // One on every processor: the start-up waits on the system much of the
     // time, and what its processors leave idle then is hashed. Keeping one
     // for the start-up left more to hash once the package was needed.
-    DWORD threads = system.dwNumberOfProcessors > 1 ? system.dwNumberOfProcessors : 1;
+    DWORD threads = system.dwNumberOfProcessors != 0 ? system.dwNumberOfProcessors : 1;
     if (threads > PARALLEL_WORK_MAX_THREADS - 1) threads = PARALLEL_WORK_MAX_THREADS - 1;
     if (threads > pieces) threads = static_cast<DWORD>(pieces);
     return threads;

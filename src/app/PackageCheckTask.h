@@ -24,8 +24,8 @@ public:
 
     // Maps the package resource `packageName` and its record and begins
     // their check on a thread for each of the machine's processors (up to
-    // PARALLEL_WORK_MAX_THREADS - 1), beside the program's own start-up. Without a
-    // package nothing begins: its user then checks for itself. Otherwise
+    // PARALLEL_WORK_MAX_THREADS - 1), beside the program's own start-up.
+    // Without a package nothing begins: its user then checks for itself. Otherwise
     // the task becomes the process's (Running()), even where no thread
     // could be started: its user then hashes everything.
     void Start(uint16_t packageName);
