@@ -1,0 +1,28 @@
+#pragma once
+// The one way out of the installer when something goes wrong beyond what a
+// result code can carry: a broken precondition inside the C++ runtime, an
+// allocation that nothing can report, a fatal error of the system. It must
+// work with no memory to spare, from any thread, and at most once.
+//
+// What it undoes is noted as the run makes it: the package directory (once
+// it exists) and the single-instance mutex (once it is held). EndAbnormally
+// then writes one preformatted line to the log (no formatting, no
+// allocation), removes the package directory, releases the instance and
+// ends the process with 1603. It never shows a box.
+#include <windows.h>
+
+#include <string>
+
+// Notes the package directory (with its trailing backslash) that an
+// abnormal end removes; empty: none any more. Copies the path into storage
+// of its own, so that the end needs no allocation.
+void NoteAbnormalEndPackageDir(const std::u16string& directory);
+
+// Notes the single-instance mutex that an abnormal end releases; null:
+// none any more. The handle stays owned by the caller.
+void NoteAbnormalEndInstance(HANDLE mutex);
+
+// Ends the process with exit code 1603 after the steps above. `reason` is a
+// short fixed text in ASCII ("out of memory", "length error"), written as
+// it is. Safe from any thread; a second caller waits for the first.
+[[noreturn]] void EndAbnormally(const char* reason);
