@@ -20,8 +20,10 @@ TEST(HandoverRules, ProgramOfAnUninstallCommand) {
         {"  \"C:\\A\\u.exe\"/S", "C:\\A\\u.exe"},
         {"C:\\Program Files\\App\\uninstall.exe /S", "C:\\Program Files\\App\\uninstall.exe"},
         {"C:\\App\\UNINSTALL.EXE", "C:\\App\\UNINSTALL.EXE"},
-        // ".exe" only counts where the program's name ends.
-        {"C:\\my.exe files\\u.exe /S", "C:\\my.exe files\\u.exe"},
+        // ".exe" only counts where a name ends; the first such name is
+        // the one the system would start.
+        {"C:\\a.exec\\u.exe /S", "C:\\a.exec\\u.exe"},
+        {"C:\\my.exe files\\u.exe /S", "C:\\my.exe"},
         {"C:\\App\\remove.bat /quiet", "C:\\App\\remove.bat"},
         {"\"C:\\unterminated\\u.exe /S", ""},
         {"", ""},
