@@ -34,15 +34,15 @@ std::u16string ComparablePath(const std::u16string& path) {
 }
 
 // The program that a value of the product's uninstall entry starts, in
-// comparable form; empty when the value is missing.
-std::u16string RecordedUninstaller(const std::u16string& productCode, const char16_t* valueName) {
+// comparable form; empty when the value is missing. `key64` chooses the
+// registry view on 64-bit Windows.
+std::u16string RecordedUninstaller(const std::u16string& productCode, const char16_t* valueName,
+                                   int32_t key64) {
     RegistryLocation location;
     location.root = HKEY_LOCAL_MACHINE;
     location.subKey = kUninstallKey + productCode;
     location.valueName = valueName;
-    // The view the installer writes the entry into and reads its version
-    // from.
-    location.key64 = 0;
+    location.key64 = key64;
     char16_t text[kCommandChars] = {};
     uint32_t count = kCommandChars;
     if (productCode.empty() || ReadRegistryString(&location, text, &count) != RESULT_OK) {
@@ -118,9 +118,15 @@ ResultCode UninstallerHandover::ParkLauncher(const std::u16string& productCode) 
     if (!TemporaryDirectory(temp)) temp.clear();
     const std::u16string launcher = ComparablePath(launcherPath_);
     const std::u16string parking = ComparablePath(parkingPath_);
-    const std::u16string uninstallers[2] = {RecordedUninstaller(productCode, u"UninstallString"),
-                                            RecordedUninstaller(productCode, u"QuietUninstallString")};
-    const MarksVerdict verdict = CheckHandoverMarks(launcher, parking, uninstallers, 2,
+    // The entry lies in the view the installer sees (where it also reads
+    // the installed version), unless the script wrote it into the 64-bit
+    // view; both are the administrators' to write.
+    const std::u16string uninstallers[4] = {
+        RecordedUninstaller(productCode, u"UninstallString", 0),
+        RecordedUninstaller(productCode, u"QuietUninstallString", 0),
+        RecordedUninstaller(productCode, u"UninstallString", 1),
+        RecordedUninstaller(productCode, u"QuietUninstallString", 1)};
+    const MarksVerdict verdict = CheckHandoverMarks(launcher, parking, uninstallers, 4,
                                                     ComparablePath(temp), FactsOf(parking));
     if (verdict != MarksVerdict::Accepted) {
         LogText(std::u16string(u"The copy's marks are not acted on: ") + MarksVerdictText(verdict) +

@@ -41,7 +41,8 @@ public:
 
     // Before the uninstall list of the copy: checks the marks (see
     // CheckHandoverMarks: the launcher must be the uninstaller that the
-    // uninstall entry of `productCode` records, the parking place an empty
+    // uninstall entry of `productCode` records (HKLM, in the installer's own
+    // registry view or the 64-bit one), the parking place an empty
     // reservation directly in the temporary directory), then moves the
     // launcher's image onto the parking place. RESULT_OK when the list may
     // run: the image moved, or could not move and stays (logged), or this
