@@ -18,7 +18,7 @@ void SetupController::Cleanup() {
     if (!IsRunning() && !context.packageDir.IsEmpty()) {
         DeleteDirectoryTree(context.packageDir.Wide());
     }
-    // Only the uninstaller's own temporary copy goes (see HandleCmdLine),
+    // Only the uninstaller's own temporary copy goes (see UninstallerHandover),
     // and its deletion is started once: the clean-up runs at the end of the
     // run and again as the controller goes.
     if (context.mode == RUN_MODE_UNINSTALL) {
