@@ -102,8 +102,12 @@ ResultCode ActionRunner::RunMainList(ProgressCallback callback, PropertyBag* bag
     progress.total = list->ChildCount();
     ResultCode rc = RESULT_OK;
     for (uint32_t index = 0; index < list->ChildCount(); ++index) {
+        // A list stopped part-way has not done its work: whoever asked for
+        // the stop gets it as a cancellation, never as a success.
         if (StopRequested()) {
-            rc = RESULT_OK;
+            LogText(u"The list stops before step " + Ascii(std::to_string(index + 1).c_str()) +
+                    u": a stop was asked for");
+            rc = ERR_CANCELLED;
             break;
         }
         ScriptNode* element = list->ChildAt(index);

@@ -65,7 +65,7 @@ public:
     // callback's answer after each Execute decides: continue (a failure is
     // forgiven), abort (ERR_CANCELLED) or repeat the action. An unknown
     // element ends the run with ERR_NOT_FOUND after one callback. A stop
-    // request ends the run with 0 before the next action. Returns
+    // request ends the run with ERR_CANCELLED before the next action. Returns
     // ERR_NOT_FOUND when the mode has no list or the script no
     // descriptions, else the result of the last step.
     ResultCode RunMainList(ProgressCallback callback, PropertyBag* bag);

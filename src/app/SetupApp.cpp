@@ -65,5 +65,8 @@ BOOL SetupApp::InitInstance(HINSTANCE instance) {
     // Every run leaves a log, also one that ended before its script was read.
     if (controller != nullptr) controller->OpenDefaultLog();
     LogExitCode(ExitCode());
+    // The uninstaller's copy tells its launcher that it got this far, and
+    // with which code: a copy killed before this tells nothing.
+    if (controller != nullptr) controller->ReportCompletion(ExitCode());
     return FALSE;
 }

@@ -8,7 +8,6 @@
 #include "app/PackageCheckTask.h"
 #include "app/PendingRestart.h"
 #include "app/RunLog.h"
-#include "app/UninstallerHandoff.h"
 #include "appcore/ExitCode.h"
 #include "appcore/LogFile.h"
 #include "app/UninstallerCopy.h"
@@ -99,7 +98,6 @@ SetupController::SetupController()
       runningLists(0),
       lastRunResult(RESULT_OK),
       restartNeeded(false),
-      temporaryCopy(false),
       relaunchExitCode(0),
       prepareFailure(PrepareFailure::None) {
     // The entry has started the runtime already; this call then does nothing.
@@ -163,23 +161,17 @@ int SetupController::RunActionList(ProgressCallback callback, PropertyBag* bag) 
         lastRunResult = ERR_FAILED;
         return 0;
     }
-    // The launcher waits with its image in the installation directory; see
-    // UninstallerHandoff for why and how it leaves before the list runs.
-    bool parked = false;
-    if (temporaryCopy && context.mode == RUN_MODE_UNINSTALL) {
-        parked = ParkLauncherImage(unattended.launcherPath, unattended.parkingPath);
-        LogText((parked ? u"The uninstaller's image was moved out of the way: "
-                        : u"The uninstaller's image stays where it is: ") +
-                unattended.launcherPath);
+    // The uninstaller's copy moves the launcher's image out of the way
+    // first, when its marks allow it.
+    if (context.mode == RUN_MODE_UNINSTALL &&
+        handover.ParkLauncher(context.productCode.WideString()) != RESULT_OK) {
+        lastRunResult = ERR_FAILED;
+        return 0;
     }
     ActionRunner runner(script, factory, context, stopRequested);
     const ResultCode rc = runner.RunMainList(callback, bag);
     lastRunResult = rc;
-    if (rc != RESULT_OK && parked &&
-        RestoreLauncherImage(unattended.launcherPath, unattended.parkingPath)) {
-        LogText(u"The uninstaller's image is back in place for another try: " +
-                unattended.launcherPath);
-    }
+    if (context.mode == RUN_MODE_UNINSTALL) handover.AfterList(rc);
     return rc == RESULT_OK ? 1 : 0;
 }
 

@@ -19,6 +19,7 @@
 #include "ResultCode.h"
 #include "app/ActionRunner.h"
 #include "app/SetupContext.h"
+#include "app/UninstallerHandover.h"
 #include "appcore/ActionLists.h"
 #include "appcore/BuiltinTexts.h"
 #include "appcore/InstalledVersion.h"
@@ -86,9 +87,16 @@ public:
     bool HelpRequested() const { return unattended.help; }
     // True when this process is the temporary copy that the installed
     // uninstaller made and marked (not merely started with /UNINSTALL).
-    bool IsTemporaryCopy() const { return temporaryCopy; }
+    bool IsTemporaryCopy() const { return handover.IsTemporaryCopy(); }
     // Sets what HandleCmdLine decides from the marks (for tests).
-    void MarkTemporaryCopy(bool value) { temporaryCopy = value; }
+    void MarkTemporaryCopy(bool value) { handover.MarkTemporaryCopy(value); }
+    // The copy's side of the uninstaller's hand-over (for tests, which set
+    // its marks as HandleCmdLine would).
+    UninstallerHandover& Handover() { return handover; }
+    // Tells the waiting launcher, when this process is the uninstaller's
+    // temporary copy, that the run ended with `exitCode`. The entry calls
+    // it once the exit code is decided.
+    void ReportCompletion(uint32_t exitCode) { handover.ReportCompletion(exitCode); }
     // Opens the log under its default name (the product's, or "Setup"
     // before a script is loaded) unless a log is open already.
     void OpenDefaultLog();
@@ -133,7 +141,8 @@ public:
     int GetPackageDir(EncodedString& out) const;
 
     // Closes the mutex, deletes the package directory and, in uninstall
-    // mode, starts the deletion of the running copy. Safe to call again.
+    // mode, starts the deletion of the running copy (once per controller,
+    // however often the clean-up runs). Safe to call again.
     // While a list is running (IsRunning) the package directory is left
     // alone, so that no action loses its files under it; the destructor's
     // pass at process end deletes it if the run has ended by then.
@@ -156,7 +165,9 @@ public:
     // checked before the first action runs (ActionListCheck). Run modes
     // other than install and uninstall run nothing (ERR_NOT_FOUND). In the
     // uninstaller's temporary copy the launcher's image leaves the
-    // installation directory first, and comes back after a failed run.
+    // installation directory first, and comes back after a failed or
+    // stopped run; marks that may not be acted on run nothing (ERR_FAILED,
+    // see UninstallerHandover::ParkLauncher).
     // 1 when the run's result code (LastRunResult) is 0.
     int RunActionList(ProgressCallback callback, PropertyBag* bag);
     // Runs the finish list of the run mode ("Install Finish",
@@ -218,7 +229,7 @@ private:
     ControllerSeams seams;
 
     UnattendedSwitches unattended;
-    bool temporaryCopy;
+    UninstallerHandover handover;
     uint32_t relaunchExitCode;
     PrepareFailure prepareFailure;
     std::u16string prepareDetail;

@@ -2,6 +2,7 @@
 // the temporary uninstaller copy, the copy itself (see UninstallerCopy).
 #include "app/SetupController.h"
 
+#include "app/UninstallerCopy.h"
 #include "appcore/LogFile.h"
 #include "sysutil/FileUtils.h"
 
@@ -17,13 +18,11 @@ void SetupController::Cleanup() {
     if (!IsRunning() && !context.packageDir.IsEmpty()) {
         DeleteDirectoryTree(context.packageDir.Wide());
     }
-    // Only the uninstaller's own temporary copy goes; see HandleCmdLine.
-    if (context.mode == RUN_MODE_UNINSTALL && temporaryCopy) {
-        if (seams.selfDelete) {
-            seams.selfDelete();
-        } else {
-            SelfDelete();
-        }
+    // Only the uninstaller's own temporary copy goes (see UninstallerHandover),
+    // and its deletion is started once: the clean-up runs at the end of the
+    // run and again as the controller goes.
+    if (context.mode == RUN_MODE_UNINSTALL) {
+        handover.DeleteOwnFileOnce(seams.selfDelete ? seams.selfDelete : &::SelfDelete);
     }
 }
 

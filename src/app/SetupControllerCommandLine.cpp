@@ -49,16 +49,7 @@ int SetupController::HandleCmdLine(int* skipDialog) {
     SetRunMode(switches.runMode != RUN_MODE_UNSET ? switches.runMode
                                                   : ChooseRunMode(switches, module));
 
-    // Only the copy that the installed uninstaller made deletes itself at
-    // the end; a Setup.exe started with /UNINSTALL from anywhere else keeps
-    // its file. The marks must name this very file.
-    temporaryCopy = GetRunMode() == RUN_MODE_UNINSTALL && IsMarkedCopy(unattended, module);
-    if (temporaryCopy) {
-        LogText(u"This is the uninstaller's temporary copy, started by " + unattended.launcherPath);
-    } else if (!unattended.copyPath.empty()) {
-        LogText(u"The copy's mark names another file (" + unattended.copyPath +
-                u"): this program keeps its file");
-    }
+    handover.ReadMarks(unattended, module, GetRunMode() == RUN_MODE_UNINSTALL);
 
     if (unattended.help) {
         *skipDialog = 1;

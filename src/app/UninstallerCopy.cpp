@@ -10,6 +10,7 @@
 #include "appcore/CommandLine.h"
 #include "app/TempNames.h"
 #include "app/UninstallerHandoff.h"
+#include "appcore/HandoverRules.h"
 #include "appcore/LogFile.h"
 #include "appcore/UnattendedSwitches.h"
 #include "appcore/TemporaryNames.h"
@@ -69,9 +70,26 @@ int RelaunchUninstaller(bool silent, uint32_t (*draw)(), const std::u16string& l
         return 0;
     }
 
+    // The copy reports how the uninstallation ended through a pipe whose
+    // write end it inherits; this process keeps the read end only.
+    UniqueHandle reportRead, reportWrite;
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    if (!CreatePipe(reportRead.Receive(), reportWrite.Receive(), &inheritable, 0) ||
+        !SetHandleInformation(reportRead.Get(), HANDLE_FLAG_INHERIT, 0)) {
+        LogResult(u"The pipe for the copy's report cannot be made", GetLastError());
+        DeleteFileW(W(target));
+        DeleteFileW(W(parking));
+        return 0;
+    }
+
     LogText(u"Starting the uninstaller's temporary copy " + target);
-    const std::u16string parameters = CopyParameters(silent, logPath, target, module, parking);
-    const ResultCode rc = RunAndWait(target, parameters, silent, exitCode);
+    const uint32_t reportHandle =
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(reportWrite.Get()));
+    const std::u16string parameters =
+        CopyParameters(silent, logPath, target, module, parking, reportHandle);
+    uint32_t processCode = 0;
+    const ResultCode rc = RunAndWait(target, parameters, silent, reportWrite.Get(), processCode);
+    reportWrite.Reset();
     if (rc != RESULT_OK) {
         LogResult(u"The temporary copy could not be started", rc);
         // A copy that never ran would stay in the temporary directory.
@@ -79,6 +97,18 @@ int RelaunchUninstaller(bool silent, uint32_t (*draw)(), const std::u16string& l
         DeleteFileW(W(parking));
         return 0;
     }
+
+    // The copy's report counts, not its process's exit code: the system
+    // gives one also for a copy that was killed part-way (Wine gives 0).
+    uint32_t reportedCode = 0;
+    const bool reported = ReadCompletion(reportRead.Get(), reportedCode);
+    const LauncherEnd end = DecideLauncherEnd(reported, reportedCode);
+    if (end.copyVanished) {
+        LogFormat(L"The temporary copy ended (exit code %lu) without reporting the end of the "
+                  L"uninstallation: it was stopped part-way",
+                  static_cast<unsigned long>(processCode));
+    }
+    exitCode = end.exitCode;
     LogFormat(L"The uninstaller passes on exit code %lu (%ls)", static_cast<unsigned long>(exitCode),
               reinterpret_cast<const wchar_t*>(ExitCodeMeaning(exitCode)));
 
@@ -86,12 +116,9 @@ int RelaunchUninstaller(bool silent, uint32_t (*draw)(), const std::u16string& l
     // command may be quicker; either way it is gone).
     RemoveEndedProgram(target);
     // The parking place holds this program's image when the copy moved it
-    // there, else only the empty reservation. An image that is running
-    // cannot be deleted: the command interpreter does it once this process
-    // has ended.
-    if (!DeleteFileW(W(parking)) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-        DeleteAfterExit(parking);
-    }
+    // there and left it, else the empty reservation or nothing. The image
+    // goes only with the uninstallation done; otherwise it goes back.
+    SettleParkedImage(module, parking, end.deleteParkedImage);
     return 1;
 }
 

@@ -12,11 +12,13 @@
 // Copies the running executable to a free "Uninstallation_%08X.exe" in the
 // temporary directory, starts it with "/UNINSTALL" (and " /S" when
 // `silent`), the log's path (none when empty) and the marks of the copy,
-// and waits until it has ended; `exitCode` gets its exit code. Then removes
-// the copy's file and has this program's parked image deleted after this
-// process ends (see UninstallerHandoff). `draw` replaces rand() for the
-// number of the name (null: rand). 1 when the copy ran; 0 when it could not
-// be made or started (and then nothing of it is left).
+// and waits until it has ended; `exitCode` gets the code the copy reported
+// (1603 when it ended without a report). Then removes the copy's file and
+// settles this program's parked image: deleted after this process ends
+// when the copy reported 0 or 3010, else back in place (see
+// UninstallerHandoff). `draw` replaces rand() for the number of the name
+// (null: rand). 1 when the copy ran; 0 when it could not be made or started
+// (and then nothing of it is left).
 int RelaunchUninstaller(bool silent, uint32_t (*draw)(), const std::u16string& logPath,
                         uint32_t& exitCode);
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "appcore/HandoverRules.h"
+#include "appcore/LogFile.h"
 #include "appcore/TemporaryNames.h"
 #include "appcore/UnattendedSwitches.h"
 #include "sysutil/Handles.h"
@@ -23,19 +25,42 @@ constexpr DWORD kRetryMs = 50;
 }  // namespace
 
 ResultCode RunAndWait(const std::u16string& program, const std::u16string& parameters, bool hidden,
-                      uint32_t& exitCode) {
+                      HANDLE inherited, uint32_t& exitCode) {
     std::u16string line = QuoteArgument(program) + u" " + parameters;
     std::vector<wchar_t> command(line.begin(), line.end());
     command.push_back(L'\0');
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = hidden ? SW_HIDE : SW_SHOWNORMAL;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(W(program), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info)) {
-        return GetLastError();
+    STARTUPINFOEXW startup = {};
+    startup.StartupInfo.cb = sizeof startup.StartupInfo;
+    startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
+    startup.StartupInfo.wShowWindow = hidden ? SW_HIDE : SW_SHOWNORMAL;
+
+    // The one handle the program is to have, and no other inheritable
+    // handle of this process: where the system cannot restrict it so, it
+    // inherits them all, as any child would.
+    DWORD flags = 0;
+    std::vector<unsigned char> attributes;
+    if (inherited != nullptr) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        attributes.resize(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+        if (size != 0 && InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+            if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited,
+                                          sizeof inherited, nullptr, nullptr)) {
+                startup.lpAttributeList = list;
+                startup.StartupInfo.cb = sizeof startup;
+                flags |= EXTENDED_STARTUPINFO_PRESENT;
+            } else {
+                DeleteProcThreadAttributeList(list);
+            }
+        }
     }
+    PROCESS_INFORMATION info = {};
+    const BOOL started = CreateProcessW(W(program), command.data(), nullptr, nullptr, inherited != nullptr,
+                                        flags, nullptr, nullptr, &startup.StartupInfo, &info);
+    const DWORD startError = GetLastError();
+    if (startup.lpAttributeList != nullptr) DeleteProcThreadAttributeList(startup.lpAttributeList);
+    if (!started) return startError;
     UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);
     // The copy may wait for a person (the wizard without /S): no limit.
@@ -111,7 +136,42 @@ bool RestoreLauncherImage(const std::u16string& launcherPath, const std::u16stri
     if (slash == std::u16string::npos) return false;
     const DWORD attributes = GetFileAttributesW(W(launcherPath.substr(0, slash)));
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
     return MoveFileExW(W(parkingPath), W(launcherPath), 0) != 0;
+}
+
+bool ReadCompletion(HANDLE readEnd, uint32_t& exitCode) {
+    // Whatever the copy wrote is in the pipe by now: the copy has ended, so
+    // nothing is waited for. A copy that was killed wrote nothing.
+    DWORD available = 0;
+    if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) || available == 0) return false;
+    uint8_t bytes[4 * COMPLETION_RECORD_SIZE];
+    DWORD read = 0;
+    const DWORD wanted = available < sizeof bytes ? available : static_cast<DWORD>(sizeof bytes);
+    if (!ReadFile(readEnd, bytes, wanted, &read, nullptr)) return false;
+    // More than one record's bytes is no record.
+    return available == read && ReadCompletionRecord(bytes, read, exitCode);
+}
+
+void SettleParkedImage(const std::u16string& launcherPath, const std::u16string& parkingPath,
+                       bool deleteImage) {
+    WIN32_FILE_ATTRIBUTE_DATA parked = {};
+    if (!GetFileAttributesExW(W(parkingPath), GetFileExInfoStandard, &parked)) return;
+    const bool holdsImage = parked.nFileSizeHigh != 0 || parked.nFileSizeLow != 0;
+    const bool launcherInPlace = GetFileAttributesW(W(launcherPath)) != INVALID_FILE_ATTRIBUTES;
+    if (!deleteImage && holdsImage && !launcherInPlace) {
+        if (RestoreLauncherImage(launcherPath, parkingPath)) {
+            LogText(u"The uninstaller's image is back in place: " + launcherPath);
+            return;
+        }
+        LogResult(u"The uninstaller's image cannot be put back to " + launcherPath, GetLastError());
+    }
+    // The empty reservation, or an image that is done with. An image that
+    // is running cannot be deleted: the command interpreter does it once
+    // this process has ended.
+    if (!DeleteFileW(W(parkingPath)) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        DeleteAfterExit(parkingPath);
+    }
 }

@@ -27,6 +27,26 @@ bool ValueOf(const std::u16string& argument, const char16_t* name, std::u16strin
     return true;
 }
 
+// A decimal number of at most 32 bits, digits only; 0 for anything else.
+uint32_t DecimalOf(const std::u16string& text) {
+    if (text.empty() || text.size() > 10) return 0;
+    uint64_t value = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9') return 0;
+        value = value * 10 + static_cast<uint64_t>(c - u'0');
+    }
+    return value > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(value);
+}
+
+std::u16string Decimal(uint32_t value) {
+    std::u16string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
 }  // namespace
 
 UnattendedSwitches ReadUnattendedSwitches(const std::vector<std::u16string>& arguments) {
@@ -46,6 +66,8 @@ UnattendedSwitches ReadUnattendedSwitches(const std::vector<std::u16string>& arg
             switches.launcherPath = value;
         } else if (ValueOf(argument, u"/LAUNCHERPARK", value)) {
             switches.parkingPath = value;
+        } else if (ValueOf(argument, u"/LAUNCHERREPORT", value)) {
+            switches.reportHandle = DecimalOf(value);
         }
     }
     return switches;
@@ -82,12 +104,13 @@ std::u16string QuoteArgument(const std::u16string& argument) {
 
 std::u16string CopyParameters(bool silent, const std::u16string& logPath,
                               const std::u16string& copyPath, const std::u16string& launcherPath,
-                              const std::u16string& parkingPath) {
+                              const std::u16string& parkingPath, uint32_t reportHandle) {
     std::u16string parameters = u"/UNINSTALL";
     if (silent) parameters += u" /S";
     if (!logPath.empty()) parameters += u" " + QuoteArgument(u"/LOG=" + logPath);
     parameters += u" " + QuoteArgument(u"/UNINSTALLCOPY=" + copyPath);
     parameters += u" " + QuoteArgument(u"/LAUNCHER=" + launcherPath);
     parameters += u" " + QuoteArgument(u"/LAUNCHERPARK=" + parkingPath);
+    if (reportHandle != 0) parameters += u" /LAUNCHERREPORT=" + Decimal(reportHandle);
     return parameters;
 }

@@ -12,9 +12,13 @@
 //   /LAUNCHER=path         the launcher's image, in the installation directory
 //   /LAUNCHERPARK=path     where the copy moves the launcher's image before
 //                          the uninstall list runs
+//   /LAUNCHERREPORT=n      the inherited handle (decimal) through which the
+//                          copy tells the launcher how the uninstallation
+//                          ended (see appcore/HandoverRules.h)
 //
 // Names match case-insensitively; a value follows "=" directly. Arguments
 // that are none of these are left to the other switches.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,7 @@ struct UnattendedSwitches {
     std::u16string copyPath;
     std::u16string launcherPath;
     std::u16string parkingPath;
+    uint32_t reportHandle = 0;  // 0: none, or not a plain decimal number
 };
 
 // Reads these switches from the arguments after the program path. "/LOG"
@@ -40,7 +45,8 @@ bool IsMarkedCopy(const UnattendedSwitches& switches, const std::u16string& modu
 std::u16string QuoteArgument(const std::u16string& argument);
 
 // The parameters of the temporary copy: "/UNINSTALL", " /S" when silent,
-// then the log and the three marks, each quoted.
+// then the log and the three marks, each quoted, and the report handle's
+// mark unless `reportHandle` is 0.
 std::u16string CopyParameters(bool silent, const std::u16string& logPath,
                               const std::u16string& copyPath, const std::u16string& launcherPath,
-                              const std::u16string& parkingPath);
+                              const std::u16string& parkingPath, uint32_t reportHandle);

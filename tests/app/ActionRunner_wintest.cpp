@@ -253,9 +253,10 @@ TEST_F(RunnerTest, StopRequests) {
     EXPECT_FALSE(Has("two.txt"));
 
     // The request stays: later runs end before their first action, as
-    // successes.
+    // cancelled runs (a list that did not run has not done its work).
     recorder.events.clear();
-    EXPECT_EQ(1, Run());
+    EXPECT_EQ(0, Run());
+    EXPECT_EQ(ERR_CANCELLED, controller.LastRunResult());
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_EQ(1, controller.RunFinishList());
     EXPECT_FALSE(Has("finish.txt"));

@@ -373,7 +373,9 @@ TEST_F(ControllerTest, OneInstancePerProduct) {
 }
 
 // Only the uninstaller's marked temporary copy deletes itself: a program
-// started with /UNINSTALL from anywhere else keeps its file.
+// started with /UNINSTALL from anywhere else keeps its file. The clean-up
+// runs at the end of the run and again as the controller goes; the
+// deletion is started once.
 TEST_F(ControllerTest, CleanupDeletesOnlyTheMarkedCopyWhenUninstalling) {
     controller.Cleanup();
     EXPECT_EQ(0, Seams().selfDeletes);
@@ -384,7 +386,7 @@ TEST_F(ControllerTest, CleanupDeletesOnlyTheMarkedCopyWhenUninstalling) {
     controller.MarkTemporaryCopy(true);
     controller.Cleanup();
     controller.Cleanup();
-    EXPECT_EQ(2, Seams().selfDeletes);
+    EXPECT_EQ(1, Seams().selfDeletes);
 }
 
 // TMP and TEMP of this process, and so its temporary directory, for the

@@ -46,6 +46,30 @@ TEST(UnattendedSwitchesTest, ReadsHelpLogAndTheCopysMarks) {
     }
 }
 
+// The report handle's mark is a plain decimal number; anything else is no
+// handle at all.
+TEST(UnattendedSwitchesTest, ReadsTheReportHandle) {
+    const struct {
+        const char* argument;
+        uint32_t handle;
+    } cases[] = {
+        {"/LAUNCHERREPORT=1244", 1244},
+        {"/launcherreport=4294967295", 0xFFFFFFFFu},
+        {"/LAUNCHERREPORT=4294967296", 0},
+        {"/LAUNCHERREPORT=0x4d8", 0},
+        {"/LAUNCHERREPORT=-4", 0},
+        {"/LAUNCHERREPORT= 12", 0},
+        {"/LAUNCHERREPORT=", 0},
+        {"/LAUNCHERREPORT", 0},
+        {"/LAUNCHERREPORTS=12", 0},
+    };
+    for (const auto& c : cases) {
+        const UnattendedSwitches s = ReadUnattendedSwitches(Args({c.argument}));
+        EXPECT_EQ(c.handle, s.reportHandle) << c.argument;
+        EXPECT_TRUE(s.launcherPath.empty()) << c.argument;
+    }
+}
+
 TEST(UnattendedSwitchesTest, OnlyTheMarkedCopyIsTheCopy) {
     UnattendedSwitches marked;
     marked.copyPath = u"C:\\Temp\\Uninstallation_00001234.exe";
@@ -79,11 +103,11 @@ TEST(UnattendedSwitchesTest, ArgumentsAreQuotedToComeBackWhole) {
     for (const Case& c : cases) EXPECT_EQ(c.quoted, U8(QuoteArgument(U16(c.argument)))) << c.argument;
 
     EXPECT_EQ("/UNINSTALL /S \"/LOG=C:\\l og.txt\" \"/UNINSTALLCOPY=C:\\T\\U_1.exe\" "
-              "\"/LAUNCHER=C:\\P Q\\uninstall.exe\" \"/LAUNCHERPARK=C:\\T\\U_2.exe\"",
+              "\"/LAUNCHER=C:\\P Q\\uninstall.exe\" \"/LAUNCHERPARK=C:\\T\\U_2.exe\" /LAUNCHERREPORT=1244",
               U8(CopyParameters(true, u"C:\\l og.txt", u"C:\\T\\U_1.exe", u"C:\\P Q\\uninstall.exe",
-                                u"C:\\T\\U_2.exe")));
+                                u"C:\\T\\U_2.exe", 1244)));
     EXPECT_EQ("/UNINSTALL \"/UNINSTALLCOPY=c\" \"/LAUNCHER=l\" \"/LAUNCHERPARK=p\"",
-              U8(CopyParameters(false, u"", u"c", u"l", u"p")));
+              U8(CopyParameters(false, u"", u"c", u"l", u"p", 0)));
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ TEST(UnattendedSwitchesWinTest, TheSystemSplitsTheCopysParametersBack) {
     const std::u16string launcher = u"C:\\Program Files (x86)\\Pub \"X\"\\uninstall.exe";
     const std::u16string park = u"C:\\Users\\A B\\AppData\\Local\\Temp\\Uninstallation_0000ABCD.exe";
     const std::u16string line =
-        QuoteArgument(copy) + u" " + CopyParameters(true, log, copy, launcher, park);
+        QuoteArgument(copy) + u" " + CopyParameters(true, log, copy, launcher, park, 0x2A8);
     std::vector<std::u16string> args = Split(line);
-    ASSERT_EQ(6u, args.size());
+    ASSERT_EQ(7u, args.size());
     EXPECT_EQ(u"/UNINSTALL", args[0]);
     EXPECT_EQ(u"/S", args[1]);
     UnattendedSwitches s = ReadUnattendedSwitches(args);
@@ -38,6 +38,7 @@ TEST(UnattendedSwitchesWinTest, TheSystemSplitsTheCopysParametersBack) {
     EXPECT_TRUE(s.copyPath == copy);
     EXPECT_TRUE(s.launcherPath == launcher);
     EXPECT_TRUE(s.parkingPath == park);
+    EXPECT_EQ(0x2A8u, s.reportHandle);
     EXPECT_TRUE(IsMarkedCopy(s, copy));
 }
 
