@@ -18,6 +18,7 @@
 
 #include "ResultCode.h"
 #include "app/ActionRunner.h"
+#include "app/InstanceGuard.h"
 #include "app/SetupContext.h"
 #include "appcore/ActionLists.h"
 #include "appcore/BuiltinTexts.h"
@@ -190,7 +191,7 @@ public:
     SetupScript& Script() { return script; }
     const SetupContext& Context() const { return context; }
     SetupContext& Context() { return context; }
-    HANDLE MutexHandle() const { return mutexHandle; }
+    HANDLE MutexHandle() const { return instance.Handle(); }
     void SetSeams(const ControllerSeams& value) { seams = value; }
 
 private:
@@ -207,7 +208,7 @@ private:
     PackageContent package;
     ActionFactory* factory;
     SetupContext context;
-    HANDLE mutexHandle;
+    InstanceGuard instance;
     std::atomic<int32_t> stopRequested;
     int32_t runMode;
     int32_t silent;
