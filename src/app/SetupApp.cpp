@@ -33,9 +33,11 @@ BOOL SetupApp::InitInstance(HINSTANCE instance) {
 
     SetupDialog dialog(instance_);
     RuntimeStartup();
+    runtimeStarted_ = true;
     LogProgramStart(IsAdministrator());
 
     SetupController* controller = SetupController::Instance();
+    controllerMade_ = controller != nullptr;
     int skipDialog = 0;
     if (controller == nullptr || !controller->HandleCmdLine(&skipDialog)) {
         LogText(u"The uninstaller's temporary copy could not be made or started");
@@ -60,10 +62,20 @@ BOOL SetupApp::InitInstance(HINSTANCE instance) {
         dialog.Run();
         outcome_ = dialog.Outcome();
         SHChangeNotify(SHCNE_ASSOCCHANGED, kNotifyFlushNoWait, nullptr, nullptr);
-        RuntimeShutdown();
     }
     // Every run leaves a log, also one that ended before its script was read.
     if (controller != nullptr) controller->OpenDefaultLog();
     LogExitCode(ExitCode());
     return FALSE;
+}
+
+void SetupApp::ExitInstance() {
+    if (controllerMade_) {
+        SetupController::DestroyInstance();
+        controllerMade_ = false;
+    }
+    if (runtimeStarted_) {
+        RuntimeShutdown();
+        runtimeStarted_ = false;
+    }
 }
