@@ -12,13 +12,13 @@
 #include "platform/SystemLibrary.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    // First of all, before anything loads a DLL: DLLs come from the system
+    // directory only, never from the folder Setup.exe was started from.
+    LimitDllSearchToSystemDirectory();
     // Every way out of a broken run (abort, terminate, a fault) ends as the
     // runtime's own failures do: with a log line, the package directory
     // removed and exit code 1603, and no box.
     InstallAbnormalEndHandlers();
-    // Before anything loads a DLL: DLLs come from the system directory only,
-    // never from the folder Setup.exe was started from.
-    LimitDllSearchToSystemDirectory();
     // No system box for an empty card reader or a missing network drive: a
     // silent run must not wait for an answer.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
