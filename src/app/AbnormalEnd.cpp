@@ -103,11 +103,18 @@ void Append(char* line, size_t capacity, const char* text) {
 // The ways out that bypass EndAbnormally otherwise.
 void OnAbortSignal(int) { EndAbnormally("abort"); }
 
+DWORD WINAPI EndAfterStackOverflow(void*) { EndAbnormally("stack overflow"); }
+
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
     const DWORD code = exception && exception->ExceptionRecord ? exception->ExceptionRecord->ExceptionCode : 0;
-    EndAbnormally(code == EXCEPTION_ACCESS_VIOLATION  ? "access violation"
-                  : code == EXCEPTION_STACK_OVERFLOW ? "stack overflow"
-                                                     : "unhandled system exception");
+    if (code == EXCEPTION_STACK_OVERFLOW) {
+        // This thread has a few pages of stack left, too few for the walk
+        // of the package directory: a thread of its own ends the process.
+        HANDLE thread = CreateThread(nullptr, 256 * 1024, EndAfterStackOverflow, nullptr, 0, nullptr);
+        if (thread != nullptr) WaitForSingleObject(thread, INFINITE);
+        EndAbnormally("stack overflow");
+    }
+    EndAbnormally(code == EXCEPTION_ACCESS_VIOLATION ? "access violation" : "unhandled system exception");
 }
 
 }  // namespace

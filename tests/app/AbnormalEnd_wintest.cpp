@@ -74,6 +74,7 @@ TEST(AbnormalEnd, EveryWayOutEndsWith1603ALogLineAndNoPackageDir) {
         {L"memory", "out of memory"},  // operator new that cannot be served
         {L"abort", "abort"},           // the C runtime's abort
         {L"fault", "access violation"},
+        {L"stack", "stack overflow"},
         {L"threads", "out of range"},  // four threads at once: one line, one end
     };
     for (const Case& c : cases) {

@@ -4,7 +4,7 @@
 // the installer has by the time its run can break. It must end as the
 // installer does: exit code 1603, a line in the log, the directory gone.
 //   zs_abnormal_end_probe.exe LOG DIRECTORY HOW
-// HOW: at, length, memory, abort, fault, threads. Ends with 2 for bad
+// HOW: at, length, memory, abort, fault, stack, threads. Ends with 2 for bad
 // arguments and 3 when it did not break.
 #include <windows.h>
 #include <shellapi.h>
@@ -22,6 +22,13 @@ std::u16string U(const wchar_t* text) { return std::u16string(reinterpret_cast<c
 
 volatile size_t g_index = 5;
 void* volatile g_kept = nullptr;
+
+// Calls itself until the stack runs out.
+int Recurse(volatile int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    return Recurse(depth + 1) + frame[0];
+}
 
 DWORD WINAPI BreakOnThread(void*) {
     std::vector<int> values(2);
@@ -43,6 +50,8 @@ void Break(const std::wstring& how) {
         abort();
     } else if (how == L"fault") {
         *reinterpret_cast<volatile int*>(g_index) = 1;
+    } else if (how == L"stack") {
+        Recurse(0);
     } else if (how == L"threads") {
         // Several threads break at once: one ends the process, the others
         // wait for it.
