@@ -36,8 +36,10 @@ BOOL SetupApp::InitInstance(HINSTANCE instance) {
     runtimeStarted_ = true;
     LogProgramStart(IsAdministrator());
 
+    // Asked for, the controller is the process's until ExitInstance (also
+    // when its creation failed: the holder is then reset there).
     SetupController* controller = SetupController::Instance();
-    controllerMade_ = controller != nullptr;
+    controllerMade_ = true;
     int skipDialog = 0;
     if (controller == nullptr || !controller->HandleCmdLine(&skipDialog)) {
         LogText(u"The uninstaller's temporary copy could not be made or started");
