@@ -107,9 +107,11 @@ DWORD WINAPI EndAfterStackOverflow(void*) { EndAbnormally("stack overflow"); }
 
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
     const DWORD code = exception && exception->ExceptionRecord ? exception->ExceptionRecord->ExceptionCode : 0;
-    if (code == EXCEPTION_STACK_OVERFLOW) {
+    if (code == EXCEPTION_STACK_OVERFLOW && g_endingThread == 0) {
         // This thread has a few pages of stack left, too few for the walk
         // of the package directory: a thread of its own ends the process.
+        // (Not when the end is under way already: its thread might be this
+        // one, which the new thread would then wait for.)
         HANDLE thread = CreateThread(nullptr, 256 * 1024, EndAfterStackOverflow, nullptr, 0, nullptr);
         if (thread != nullptr) WaitForSingleObject(thread, INFINITE);
         EndAbnormally("stack overflow");
@@ -188,7 +190,7 @@ void EndAbnormally(const char* reason) {
     line[0] = '\0';
     Append(line, sizeof line, "The installer ends abnormally (");
     Append(line, sizeof line, reason != nullptr ? reason : "unknown failure");
-    Append(line, sizeof line, "): the package directory is removed; exit code 1603");
+    Append(line, sizeof line, "); exit code 1603");
     WriteEmergencyLogLine(line);
 
     // A note being written on another thread is waited for a moment; one
