@@ -286,3 +286,14 @@ if(ZS_WINDOWS)
   target_compile_options(zs_wizard_driver PRIVATE ${ZS_WARNINGS})
   target_link_options(zs_wizard_driver PRIVATE -municode)
 endif()
+
+# The abnormal end's probe: a program built as the installer stub is, which
+# the tests of tests/app start to break in one way or another.
+if(ZS_WINDOWS AND TARGET app_tests)
+  add_executable(zs_abnormal_end_probe WIN32 ${CMAKE_SOURCE_DIR}/tests/app/helpers/AbnormalEndProbe.cpp
+                 ${CMAKE_SOURCE_DIR}/src/app/CxxRuntimeFailures.cpp)
+  target_link_libraries(zs_abnormal_end_probe PRIVATE zwin)
+  target_compile_options(zs_abnormal_end_probe PRIVATE ${ZS_PRODUCT_CXX_OPTIONS})
+  target_link_options(zs_abnormal_end_probe PRIVATE -municode)
+  add_dependencies(app_tests zs_abnormal_end_probe)
+endif()

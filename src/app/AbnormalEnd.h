@@ -22,6 +22,13 @@ void NoteAbnormalEndPackageDir(const std::u16string& directory);
 // none any more. The handle stays owned by the caller.
 void NoteAbnormalEndInstance(HANDLE mutex);
 
+// Sends the other ways out of a broken run to EndAbnormally: abort (the
+// C runtime's SIGABRT, without its box; std::terminate's handler aborts)
+// and an exception of the system that nothing handles (an access
+// violation). The entry
+// calls it first of all; a second call changes nothing.
+void InstallAbnormalEndHandlers();
+
 // Ends the process with exit code 1603 after the steps above. `reason` is a
 // short fixed text in ASCII ("out of memory", "length error"), written as
 // it is. Safe from any thread; a second caller waits for the first.

@@ -33,9 +33,13 @@ BOOL SetupApp::InitInstance(HINSTANCE instance) {
 
     SetupDialog dialog(instance_);
     RuntimeStartup();
+    runtimeStarted_ = true;
     LogProgramStart(IsAdministrator());
 
+    // Asked for, the controller is the process's until ExitInstance (also
+    // when its creation failed: the holder is then reset there).
     SetupController* controller = SetupController::Instance();
+    controllerMade_ = true;
     int skipDialog = 0;
     if (controller == nullptr || !controller->HandleCmdLine(&skipDialog)) {
         LogText(u"The uninstaller's temporary copy could not be made or started");
@@ -60,7 +64,6 @@ BOOL SetupApp::InitInstance(HINSTANCE instance) {
         dialog.Run();
         outcome_ = dialog.Outcome();
         SHChangeNotify(SHCNE_ASSOCCHANGED, kNotifyFlushNoWait, nullptr, nullptr);
-        RuntimeShutdown();
     }
     // Every run leaves a log, also one that ended before its script was read.
     if (controller != nullptr) controller->OpenDefaultLog();
@@ -69,4 +72,15 @@ BOOL SetupApp::InitInstance(HINSTANCE instance) {
     // with which code: a copy killed before this tells nothing.
     if (controller != nullptr) controller->ReportCompletion(ExitCode());
     return FALSE;
+}
+
+void SetupApp::ExitInstance() {
+    if (controllerMade_) {
+        SetupController::DestroyInstance();
+        controllerMade_ = false;
+    }
+    if (runtimeStarted_) {
+        RuntimeShutdown();
+        runtimeStarted_ = false;
+    }
 }

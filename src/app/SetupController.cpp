@@ -91,7 +91,6 @@ void SetupController::DestroyInstance() {
 
 SetupController::SetupController()
     : factory(nullptr),
-      mutexHandle(nullptr),
       stopRequested(0),
       runMode(RUN_MODE_UNSET),
       silent(0),

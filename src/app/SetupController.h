@@ -18,6 +18,7 @@
 
 #include "ResultCode.h"
 #include "app/ActionRunner.h"
+#include "app/InstanceGuard.h"
 #include "app/SetupContext.h"
 #include "app/UninstallerHandover.h"
 #include "appcore/ActionLists.h"
@@ -201,7 +202,7 @@ public:
     SetupScript& Script() { return script; }
     const SetupContext& Context() const { return context; }
     SetupContext& Context() { return context; }
-    HANDLE MutexHandle() const { return mutexHandle; }
+    HANDLE MutexHandle() const { return instance.Handle(); }
     void SetSeams(const ControllerSeams& value) { seams = value; }
 
 private:
@@ -218,7 +219,7 @@ private:
     PackageContent package;
     ActionFactory* factory;
     SetupContext context;
-    HANDLE mutexHandle;
+    InstanceGuard instance;
     std::atomic<int32_t> stopRequested;
     int32_t runMode;
     int32_t silent;

@@ -7,10 +7,7 @@
 #include "sysutil/FileUtils.h"
 
 void SetupController::Cleanup() {
-    if (mutexHandle) {
-        CloseHandle(mutexHandle);
-        mutexHandle = nullptr;
-    }
+    instance.Release();
     // An action still running may be reading from the package directory
     // (a source file, a .reg file to import): it stays until the run is
     // over. Locked files are left to the next restart; the result does not

@@ -18,35 +18,8 @@ int SetupController::AcquireInstance(const char* key) {
     char name[MAX_PATH] = {};
     if (QualifyObjectName(key, "\\Mutex", name, sizeof(name)) != RESULT_OK) return 0;
 
-    // The mutex only marks that an instance runs; nobody waits on it.
-    HANDLE existing = OpenMutexA(SYNCHRONIZE, FALSE, name);
-    if (existing) {
-        CloseHandle(existing);
-        return 0;
-    }
-
-    // Open to everyone (null DACL), so that an instance under another
-    // account sees it too.
-    SECURITY_DESCRIPTOR descriptor;
-    if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE)) {
-        return 0;
-    }
-    SECURITY_ATTRIBUTES attributes = {};
-    attributes.nLength = sizeof(attributes);
-    attributes.lpSecurityDescriptor = &descriptor;
-    attributes.bInheritHandle = TRUE;
-    HANDLE created = CreateMutexA(&attributes, FALSE, name);
-    if (!created) return 0;
-    // Another instance that started between the test above and this call
-    // made the mutex first: it is the one that runs.
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(created);
-        return 0;
-    }
-    if (mutexHandle) CloseHandle(mutexHandle);
-    mutexHandle = created;
-    return 1;
+    // The mutex only marks that an instance runs; see InstanceGuard.
+    return instance.Acquire(name) ? 1 : 0;
 }
 
 int SetupController::CheckInstalledVersion(InstallState* state) {

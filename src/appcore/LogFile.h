@@ -40,3 +40,13 @@ bool OpenDefaultLogFile(const std::u16string& productName, const LogTime& start,
                         std::u16string& opened);
 // The path of the attached log file, empty when there is none.
 std::u16string LogFilePath();
+
+// The longest text WriteEmergencyLogLine writes; the rest is cut.
+constexpr size_t kEmergencyLineBytes = 400;
+
+// Writes `text` (UTF-8, written as it is) as one stamped line straight to
+// the log file, past the log's lock and without allocating memory: for the
+// abnormal end, which may come with no memory left, on any thread, while
+// another thread holds the log. Lines the log holds back because no file
+// is attached yet are not written; without a file nothing is written.
+void WriteEmergencyLogLine(const char* text);

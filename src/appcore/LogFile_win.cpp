@@ -17,6 +17,19 @@ const wchar_t* W(const std::u16string& text) {
 Lock g_pathLock;
 std::u16string g_path;
 
+// A handle of its own on the log file for WriteEmergencyLogLine, kept until
+// the process ends (the sink's handle goes when the log is closed).
+HANDLE volatile g_emergencyFile = nullptr;
+
+// Writes `value` as `digits` decimal digits at `out`.
+char* PutDecimal(char* out, unsigned value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + digits;
+}
+
 // Appends to one file; every write goes to the end, also when another
 // process (the uninstaller's launcher or copy) appends to the same file.
 class FileSink : public LogSink {
@@ -100,8 +113,46 @@ bool OpenLogFile(const std::u16string& path) {
         LockHolder hold(g_pathLock);
         g_path = path;
     }
+    HANDLE emergency = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &emergency, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS) &&
+        InterlockedCompareExchangePointer(const_cast<PVOID*>(&g_emergencyFile), emergency, nullptr) != nullptr) {
+        CloseHandle(emergency);
+    }
     ProcessLog().Attach(std::move(sink));
     return true;
+}
+
+void WriteEmergencyLogLine(const char* text) {
+    HANDLE file = g_emergencyFile;
+    if (file == nullptr || text == nullptr) return;
+    // "YYYY-MM-DD hh:mm:ss.mmm  ", as every line of the log starts.
+    char line[kEmergencyLineBytes + 32];
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char* out = line;
+    out = PutDecimal(out, now.wYear % 10000u, 4);
+    *out++ = '-';
+    out = PutDecimal(out, now.wMonth % 100u, 2);
+    *out++ = '-';
+    out = PutDecimal(out, now.wDay % 100u, 2);
+    *out++ = ' ';
+    out = PutDecimal(out, now.wHour % 100u, 2);
+    *out++ = ':';
+    out = PutDecimal(out, now.wMinute % 100u, 2);
+    *out++ = ':';
+    out = PutDecimal(out, now.wSecond % 100u, 2);
+    *out++ = '.';
+    out = PutDecimal(out, now.wMilliseconds % 1000u, 3);
+    *out++ = ' ';
+    *out++ = ' ';
+    for (size_t i = 0; text[i] != '\0' && i < kEmergencyLineBytes; ++i) {
+        *out++ = (text[i] == '\r' || text[i] == '\n') ? ' ' : text[i];
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    DWORD written = 0;
+    WriteFile(file, line, static_cast<DWORD>(out - line), &written, nullptr);
 }
 
 bool OpenDefaultLogFile(const std::u16string& productName, const LogTime& start,

@@ -3,6 +3,7 @@
 // never below the floor of the span it is reading in.
 #include "package/PackageReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -99,11 +100,27 @@ private:
             entries.push_back(entry);
         }
         listStart = cursor;
+        if (HasCaseTwins(entries)) return false;
         // Lists of a sound package never share bytes, so all lists together
         // are no longer than the package. Packages whose directories share
         // spans would otherwise be walked again and again.
         listBytes_ += end - listStart;
         return listBytes_ <= size_;
+    }
+
+    // True when two names of one list differ only in case: Windows would
+    // write both to one file (or a file into the directory of the other),
+    // so the second would silently replace the first.
+    static bool HasCaseTwins(const std::vector<PackageEntry>& entries) {
+        if (entries.size() < 2) return false;
+        std::vector<std::u16string> folded;
+        folded.reserve(entries.size());
+        for (const PackageEntry& entry : entries) {
+            folded.push_back(entry.name);
+            for (char16_t& c : folded.back()) c = FoldEntryCase(c);
+        }
+        std::sort(folded.begin(), folded.end());
+        return std::adjacent_find(folded.begin(), folded.end()) != folded.end();
     }
 
     bool MakeAbsolute(PackageEntry& entry, uint32_t base) const {

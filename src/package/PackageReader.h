@@ -27,12 +27,12 @@ public:
     // each list in reading order. Fails on the first malformed item, and
     // also when an entry name is not one Windows creates as written
     // (IsSafeEntryName: a device name, a final dot or space, a reserved or
-    // control character, a separator, "." or ".."), when a
-    // file's bytes or a directory's span lie outside the package (a
-    // directory's span must lie inside its parent's, before the parent's
-    // list), when the flags are neither a file's nor a directory's, or when
-    // directories nest deeper than PACKAGE_MAX_DEPTH. On failure `entries`
-    // is left empty.
+    // control character, a separator, "." or ".."), when two names of one
+    // directory differ only in case (FoldEntryCase), when a file's bytes or
+    // a directory's span lie outside the package (a directory's span must
+    // lie inside its parent's, before the parent's list), when the flags
+    // are neither a file's nor a directory's, or when directories nest
+    // deeper than PACKAGE_MAX_DEPTH. On failure `entries` is left empty.
     bool ReadListing(std::vector<PackageEntry>& entries) const;
 
     // Writes the entries below `destinationDir`. The destination of an entry

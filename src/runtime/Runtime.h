@@ -3,8 +3,8 @@
 // arithmetic instance, the lock around its entry points, and the private
 // object namespace in which kernel objects get their names.
 //
-// `InitInstance` starts the runtime before anything else and stops it after
-// the dialog; a second start-up does nothing. Failures during start-up are
+// `InitInstance` starts the runtime before anything else and `ExitInstance`
+// stops it at the end of every run; a second start-up does nothing. Failures during start-up are
 // not reported: the program then goes on without the lock or the namespace.
 #include <windows.h>
 

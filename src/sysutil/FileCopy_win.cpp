@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <ntsecapi.h>
 
 #include <cwchar>
 #include <string>
@@ -25,31 +26,31 @@ bool IsExecutableName(const wchar_t* path) {
     return dot != nullptr && _wcsicmp(dot, L".exe") == 0;
 }
 
-// `n` in decimal (std::to_wstring would bring a wide printf into the stub).
-void AppendNumber(std::wstring& text, unsigned n) {
-    wchar_t digits[10];  // 4294967295
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<wchar_t>(L'0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (count != 0) text.push_back(digits[--count]);
+// "<target><tag>" and eight hexadecimal digits from the system's random
+// generator: the name of a side file (the new file waiting for its place,
+// the old one waiting for its deletion) that no other program can know
+// ahead and put something under. The tags tell an administrator what a
+// left-over file is: "_New_" the new file, "_Discard_" the old one.
+std::wstring SideName(const wchar_t* target, const wchar_t* tag) {
+    static LONG fallback = 0;
+    ULONG value = 0;
+    if (!RtlGenRandom(&value, sizeof value)) {
+        // Never expected; the names then still differ from one try to the next.
+        value = GetTickCount() * 2654435761u ^ GetCurrentProcessId() ^
+                static_cast<ULONG>(InterlockedIncrement(&fallback)) * 40503u;
+    }
+    std::wstring name = target;
+    name += tag;
+    static const wchar_t kDigits[] = L"0123456789ABCDEF";
+    for (int shift = 28; shift >= 0; shift -= 4) name.push_back(kDigits[(value >> shift) & 0xF]);
+    return name;
 }
 
-// The first "<target><tag><n>" that names nothing, n from 1 upward. The
-// tags tell an administrator what a left-over file is: "_New_" holds the
-// new file waiting for its place, "_Discard_" the old one waiting for its
-// deletion.
-std::wstring FreeSideName(const wchar_t* target, const wchar_t* tag) {
-    for (unsigned n = 1;; ++n) {
-        std::wstring name = target;
-        name += tag;
-        AppendNumber(name, n);
-        if (!PathExists(Extended(name.c_str()).c_str())) {
-            return name;
-        }
-    }
-}
+// How many names a side file is given before the name's error counts: each
+// is new, so another only follows when something took the one before.
+constexpr int kSideNameTries = 8;
+
+bool NameTaken(ResultCode error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 // Where the new file's bytes come from: a file on disk, or bytes in memory
 // (an entry of the installer's own package).
@@ -181,15 +182,39 @@ bool SourceIsOlder(const CopySource& source, const char16_t* target) {
     return CompareVersions(sourceVersion, targetVersion) < 0;
 }
 
+// One rename through the file steps; false with the error in
+// GetLastError.
 bool Move(const std::wstring& from, const std::wstring& to, DWORD flags) {
-    return MoveFileExW(Extended(from.c_str()).c_str(), Extended(to.c_str()).c_str(), flags) != FALSE;
+    const ResultCode rc = CurrentFileSteps().moveFile(FromWide(from).c_str(), FromWide(to).c_str(), flags);
+    SetLastError(rc);
+    return rc == RESULT_OK;
+}
+
+// Moves `target` aside to a fresh discard name (a rename never replaces a
+// file there). The name in `discard`; false with the error of the last try.
+bool MoveAside(const std::wstring& target, std::wstring& discard) {
+    for (int i = 0; i < kSideNameTries; ++i) {
+        discard = SideName(target.c_str(), L"_Discard_");
+        if (Move(target, discard, 0)) return true;
+        if (!NameTaken(GetLastError())) return false;
+    }
+    return false;
+}
+
+// Records the new file `staged` to replace `target` at the next restart.
+bool ReplaceAtRestart(const std::wstring& staged, const std::wstring& target) {
+    return MoveFileExW(Extended(staged.c_str()).c_str(), Extended(target.c_str()).c_str(),
+                       MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 // Puts the new file `staged` (a copy of the source next to the target) in
 // the place of the existing `target`. Every step leaves either the old or
 // the new file under the target's name, or the old one there with the new
-// one recorded to replace it at the next restart.
-ResultCode SwapIn(const std::wstring& staged, const std::wstring& target) {
+// one recorded to replace it at the next restart. `restored` is set when
+// the swap failed with the old file back in its place (the caller then
+// gives it back its attributes).
+ResultCode SwapIn(const std::wstring& staged, const std::wstring& target, bool& restored) {
+    restored = false;
     // The plain way: one replacing rename, tried again while another
     // program holds the target for a moment.
     if (RetryWhileShared([&] { return Move(staged, target, MOVEFILE_REPLACE_EXISTING); })) {
@@ -198,28 +223,52 @@ ResultCode SwapIn(const std::wstring& staged, const std::wstring& target) {
 
     // In use but renameable (a running program or a loaded DLL): the old
     // file steps aside and is deleted at the next restart.
-    const std::wstring discard = FreeSideName(target.c_str(), L"_Discard_");
-    if (Move(target, discard, 0)) {
+    std::wstring discard;
+    if (MoveAside(target, discard)) {
         if (Move(staged, target, 0)) {
             ScheduleAtRestart(Extended(discard.c_str()).c_str(), nullptr);
             return RESULT_OK;
         }
         const ResultCode error = LastError();
         // The old file goes back; the new one is not wanted without its place.
-        Move(discard, target, 0);
-        DeleteFileW(Extended(staged.c_str()).c_str());
-        return error;
+        if (Move(discard, target, 0)) {
+            DeleteFileW(Extended(staged.c_str()).c_str());
+            restored = true;
+            return error;
+        }
+        // Neither goes in: the name must not stay empty, nor the new file
+        // be lost. A copy of the old file holds the name until the next
+        // restart, which puts the new one there and deletes the old.
+        CurrentFileSteps().copyFile(FromWide(discard).c_str(), FromWide(target).c_str(), true);
+        if (!ReplaceAtRestart(staged, target)) {
+            // Nothing is deleted: both files stay for an administrator.
+            return LastError();
+        }
+        ScheduleAtRestart(Extended(discard.c_str()).c_str(), nullptr);
+        return RESULT_OK;
     }
 
     // Held so that it cannot even be renamed: the new file replaces it at
     // the next restart.
-    if (!MoveFileExW(Extended(staged.c_str()).c_str(), Extended(target.c_str()).c_str(),
-                     MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)) {
+    if (!ReplaceAtRestart(staged, target)) {
         const ResultCode error = LastError();
         DeleteFileW(Extended(staged.c_str()).c_str());
+        restored = true;
         return error;
     }
     return RESULT_OK;
+}
+
+// Writes the source to a fresh "<target>_New_<random>" that did not exist
+// before. The name in `staged`; 0 or the write's error.
+ResultCode Stage(const CopySource& source, const char16_t* target16, std::wstring& staged) {
+    ResultCode copied = ERR_FAILED;
+    for (int i = 0; i < kSideNameTries; ++i) {
+        staged = SideName(Wide(target16), L"_New_");
+        copied = source.WriteTo(FromWide(staged).c_str(), true);
+        if (!NameTaken(copied)) return copied;
+    }
+    return copied;
 }
 
 ResultCode PutFileReplacing(const CopySource& source, const char16_t* target16,
@@ -250,11 +299,12 @@ ResultCode PutFileReplacing(const CopySource& source, const char16_t* target16,
     }
     // The new file is made complete next to the target first, so that a
     // copy that fails (a full disk, no access) leaves the target untouched
-    // (and a program running from it running).
-    const std::wstring staged = FreeSideName(Wide(target16), L"_New_");
-    const ResultCode copied = source.WriteTo(FromWide(staged).c_str(), false);
+    // (and a program running from it running). A file that the write
+    // leaves (none, as a rule) is not one it made unless it wrote it.
+    std::wstring staged;
+    const ResultCode copied = Stage(source, target16, staged);
     if (copied != RESULT_OK) {
-        DeleteFileW(Extended(staged.c_str()).c_str());
+        if (!NameTaken(copied)) DeleteFileW(Extended(staged.c_str()).c_str());
         return copied;
     }
     if (compareCopy) {
@@ -268,7 +318,11 @@ ResultCode PutFileReplacing(const CopySource& source, const char16_t* target16,
     if (IsExecutableName(Wide(target16))) {
         KillProcessesByPath(target16);
     }
-    return SwapIn(staged, Wide(target16));
+    bool restored = false;
+    const ResultCode swapped = SwapIn(staged, Wide(target16), restored);
+    // The old file stays: as it was, read-only or hidden included.
+    if (restored) SetFileAttributesW(target.c_str(), targetAttributes);
+    return swapped;
 }
 
 }  // namespace

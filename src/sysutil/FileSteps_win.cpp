@@ -18,7 +18,15 @@ ResultCode SystemCopyFile(const char16_t* source, const char16_t* target, bool f
 
 void SystemWait(uint32_t milliseconds) { Sleep(milliseconds); }
 
-FileSteps g_steps = {SystemCopyFile, SystemWait};
+ResultCode SystemMoveFile(const char16_t* from, const char16_t* to, uint32_t flags) {
+    if (!MoveFileExW(fileutil::Extended(fileutil::Wide(from)).c_str(), fileutil::Extended(fileutil::Wide(to)).c_str(),
+                     flags & ~static_cast<uint32_t>(MOVEFILE_DELAY_UNTIL_REBOOT))) {
+        return fileutil::LastError();
+    }
+    return RESULT_OK;
+}
+
+FileSteps g_steps = {SystemCopyFile, SystemWait, SystemMoveFile};
 
 }  // namespace
 
@@ -26,6 +34,7 @@ FileSteps SetFileSteps(const FileSteps& steps) {
     const FileSteps previous = g_steps;
     g_steps.copyFile = steps.copyFile ? steps.copyFile : SystemCopyFile;
     g_steps.waitBeforeRetry = steps.waitBeforeRetry ? steps.waitBeforeRetry : SystemWait;
+    g_steps.moveFile = steps.moveFile ? steps.moveFile : SystemMoveFile;
     return previous;
 }
 

@@ -21,15 +21,20 @@
 // without a readable version is replaced without comparison. A read-only
 // target is replaced; a running ".exe" target is ended first.
 // An existing target is never given up before its replacement exists: the
-// source is first copied next to it as "<target>_New_<n>", and only then
+// source is first copied next to it as "<target>_New_<8 random hex
+// digits>" (a name made for it, never one that exists), and only then
 // swapped in. A target that is held open is tried again a few times,
 // briefly, before anything is left to the next restart. One that can be
-// renamed but not replaced goes to "<target>_Discard_<n>" (deleted at the
-// next restart) and the new file takes its name at once; one that cannot
-// even be renamed keeps its place, and "<target>_New_<n>" is recorded to
-// replace it at the next restart. A copy that fails leaves the target as it
-// was and is the result. Returns ERROR_FILE_NOT_FOUND for a missing source,
-// ERR_INVALID_PARAMETER for an empty path or a directory.
+// renamed but not replaced goes to "<target>_Discard_<8 random hex
+// digits>" (deleted at the next restart) and the new file takes its name at
+// once; should the new file then not get in, the old one goes back, and
+// should that fail too, a copy of the old one holds the name and the new
+// one is recorded to replace it at the next restart (result 0). One that
+// cannot even be renamed keeps its place, and the new file is recorded to
+// replace it at the next restart. A swap that fails outright leaves the old
+// file as it was, attributes included, and its error is the result; so
+// does a copy that fails. Returns ERROR_FILE_NOT_FOUND for a missing
+// source, ERR_INVALID_PARAMETER for an empty path or a directory.
 ResultCode CopyFileReplacing(const char16_t* source, const char16_t* target, bool compareVersions);
 
 // CopyFileReplacing with the new file's `size` bytes at `bytes` as the
@@ -107,8 +112,9 @@ constexpr int kSharingTries = 3;
 constexpr uint32_t kSharingRetryMilliseconds = 200;
 
 // Steps of the functions above that tests put their own in place of: the
-// copy of one file (so that a copy can be made to fail) and the wait between
-// two tries (so that a file can be released within it).
+// copy of one file (so that a copy can be made to fail), the wait between
+// two tries (so that a file can be released within it) and the renames that
+// put a new file in place (so that a swap can be made to fail half-way).
 struct FileSteps {
     // Copies `source` to `target`, replacing a file of that name unless
     // `failIfExists`. 0 or the system's error; on failure no partial target
@@ -116,6 +122,9 @@ struct FileSteps {
     ResultCode (*copyFile)(const char16_t* source, const char16_t* target, bool failIfExists);
     // Waits before the next try of an operation that met a sharing violation.
     void (*waitBeforeRetry)(uint32_t milliseconds);
+    // Renames `from` to `to` at once (MoveFileEx with `flags`; never the
+    // operations recorded for the next restart). 0 or the system's error.
+    ResultCode (*moveFile)(const char16_t* from, const char16_t* to, uint32_t flags);
 };
 
 // Puts `steps` in place (a null member: the system's own step) and answers

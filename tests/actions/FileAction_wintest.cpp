@@ -250,7 +250,7 @@ TEST_P(FileCopyActionTest, Os64ActsOnlyOn64BitWindowsAndOtherValuesAreRefused) {
 
 // A target in use (held open without sharing) can be neither replaced nor
 // renamed: it stays, and the new file, complete beside it, waits under
-// "<target>_New_<n>" for the next restart.
+// "<target>_New_<eight hexadecimal digits>" for the next restart.
 TEST_P(FileCopyActionTest, ATargetInUseIsReplacedAtTheNextRestart) {
     const std::string target = dir.Path() + "inuse\\a.txt";
     ASSERT_TRUE(MakeDir(dir.Path() + "inuse"));
@@ -261,8 +261,14 @@ TEST_P(FileCopyActionTest, ATargetInUseIsReplacedAtTheNextRestart) {
         EXPECT_EQ(0u, Run("Src=\"" + src + "a.txt\" Dest=\"" + target + "\""));
     }
     EXPECT_EQ("old", Read(target));
-    EXPECT_EQ("alpha", Read(target + "_New_1"));
-    EXPECT_FALSE(Exists(target + "_Discard_1"));
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(W(target + "_*").c_str(), &found);
+    ASSERT_NE(INVALID_HANDLE_VALUE, find);
+    const std::wstring staged = found.cFileName;
+    EXPECT_FALSE(FindNextFileW(find, &found)) << "one side file only";
+    FindClose(find);
+    EXPECT_EQ(0u, staged.rfind(L"a.txt_New_", 0));
+    EXPECT_EQ("alpha", Read(dir.Path() + "inuse\\" + U8(std::u16string(staged.begin(), staged.end()))));
 }
 
 // Directories of the package come out whole, the empty ones too.

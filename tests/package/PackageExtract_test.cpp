@@ -19,8 +19,9 @@ const std::string kSep = "/";
 #endif
 
 // A package with nested and empty directories, a zero-length file, a large
-// file, a top-level file, a file without an extension, and two names that
-// differ only in case.
+// file, top-level files before and after the directories, and a file
+// without an extension. (Names that differ only in case cannot be in one
+// directory: the reader refuses such a package.)
 class PackageExtract : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,13 +40,12 @@ protected:
         ASSERT_EQ(w.BeginDirectory(u"Logs"), RESULT_OK);
         ASSERT_EQ(w.EndDirectory(), RESULT_OK);
         ASSERT_EQ(w.EndDirectory(), RESULT_OK);
-        File(w, u"case.txt", "first");
-        File(w, u"CASE.TXT", "second");
+        File(w, u"last.txt", "last");
         ASSERT_EQ(w.Finish(), RESULT_OK);
         bytes_ = sink.bytes;
         reader_.Attach(reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size());
         ASSERT_TRUE(reader_.ReadListing(entries_));
-        ASSERT_EQ(entries_.size(), 8u);
+        ASSERT_EQ(entries_.size(), 7u);
     }
 
     static void File(PackageWriter& w, const std::u16string& name, const std::string& data) {
@@ -97,12 +97,6 @@ TEST_F(PackageExtract, WritesOneNamedEntryFoundWithoutRegardToCase) {
     EXPECT_EQ(Read(dir, "top.txt"), "<missing>");
     EXPECT_EQ(Read(dir, "PackageFiles/LICENSE"), "<missing>");
 
-    // Of two entries that differ only in case, the earlier one is taken.
-    ASSERT_TRUE(reader_.Extract(entries_, u"Case.Txt", dir.WidePath()));
-    std::string got = Read(dir, "case.txt");
-    if (got == "<missing>") got = Read(dir, "CASE.TXT");
-    EXPECT_EQ(got, "first");
-
     ASSERT_TRUE(reader_.Extract(entries_, u"\\PackageFiles\\Logs\\", dir.WidePath()));
     EXPECT_TRUE(IsDirectory((dir.WidePath() + u"PackageFiles" + U16(kSep) + u"Logs").c_str()));
 
@@ -131,7 +125,7 @@ TEST_F(PackageExtract, StopsAtTheFirstFailingEntry) {
     EXPECT_FALSE(reader_.Extract(entries_, u"", dir.WidePath(), &failed));
     EXPECT_EQ(failed, 1u);
     EXPECT_EQ(Read(dir, "top.txt"), "top");
-    EXPECT_EQ(Read(dir, "case.txt"), "<missing>");
+    EXPECT_EQ(Read(dir, "last.txt"), "<missing>");
 }
 
 TEST_F(PackageExtract, WriteEntryFileRefusals) {

@@ -148,6 +148,54 @@ TEST(PackageReader, RefusesMalformedPackages) {
     }
 }
 
+// Windows keeps one of two names that differ only in case: a package
+// holding both in one directory would lose a file on extraction. The same
+// name in two directories is no clash.
+TEST(PackageReader, RefusesNamesThatDifferOnlyInCase) {
+    auto twoFiles = [](const std::string& first, const std::string& second) {
+        return PackageBytes().Bytes("ab").Record(0, 1, 0, first).Record(1, 1, 0, second).List(0, 2).Trailer().Str();
+    };
+    // A file and an empty directory of the same name but for case.
+    auto fileAndDirectory = [](const std::string& file, const std::string& dir) {
+        PackageBytes p;
+        p.Bytes("a").List(1, 0);
+        return p.Record(1, 8, 0x80, dir).Record(0, 1, 0, file).List(0, 2).Trailer().Str();
+    };
+    // Two files inside a directory D, or one file in D and one in E.
+    auto nested = [](const std::string& first, const std::string& second, bool sameDirectory) {
+        PackageBytes p;
+        p.Bytes("ab");
+        if (sameDirectory) {
+            p.Record(0, 1, 0, first).Record(1, 1, 0, second).List(0, 2);
+            const uint32_t end = p.Size();
+            return p.Record(0, end, 0x80, "D").List(0, 1).Trailer().Str();
+        }
+        p.Record(0, 1, 0, first).List(0, 1);
+        const uint32_t firstEnd = p.Size();
+        p.Record(1, 1, 0, second).List(0, 1);
+        const uint32_t secondEnd = p.Size();
+        return p.Record(firstEnd, secondEnd - firstEnd, 0x80, "E").Record(0, firstEnd, 0x80, "D").List(0, 2)
+            .Trailer().Str();
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"two distinct names", twoFiles("a.txt", "b.txt"), true},
+        {"names differing in case", twoFiles("Readme.txt", "README.TXT"), false},
+        {"a file and a directory", fileAndDirectory("data", "Data"), false},
+        {"inside a directory", nested("x.dll", "X.dll", true), false},
+        {"in two directories", nested("x.dll", "X.dll", false), true},
+    };
+    for (const Case& c : cases) {
+        std::vector<PackageEntry> entries;
+        EXPECT_EQ(c.accepted, ReadPackage(c.bytes, entries)) << c.what;
+        EXPECT_EQ(c.accepted, !entries.empty()) << c.what;
+    }
+}
+
 // A directory whose span is the top-level span itself would read the
 // top-level list again, and again.
 TEST(PackageReader, RefusesADirectoryThatNestsIntoItself) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "SysutilWinTest.h"
 #include "TestSupport.h"
@@ -34,6 +35,29 @@ protected:
         const std::wstring path = dir_ + name;
         EXPECT_TRUE(WriteText(path, text));
         return path;
+    }
+
+    // The side files beside `target` whose name goes on with `tag`
+    // ("_New_", "_Discard_"), each checked to end in eight random
+    // hexadecimal digits.
+    static std::vector<std::wstring> SideFiles(const std::wstring& target, const std::wstring& tag) {
+        std::vector<std::wstring> found;
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW((target + tag + L"*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return found;
+        const std::wstring dir = target.substr(0, target.find_last_of(L'\\') + 1);
+        do {
+            const std::wstring path = dir + data.cFileName;
+            const std::wstring digits = path.substr(target.size() + tag.size());
+            EXPECT_EQ(8u, digits.size()) << U8(U(path));
+            EXPECT_EQ(std::wstring::npos, digits.find_first_not_of(L"0123456789ABCDEF")) << U8(U(path));
+            found.push_back(path);
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+        return found;
+    }
+    static bool NoSideFiles(const std::wstring& target) {
+        return SideFiles(target, L"_New_").empty() && SideFiles(target, L"_Discard_").empty();
     }
 
     static bool EndsWith(const std::string& text, const std::string& tail) {
@@ -164,7 +188,7 @@ TEST_P(FilePutTest, PlainCopiesAndBadTargets) {
     ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(0u, Put(source, readOnly, false));
     EXPECT_EQ("new", ReadText(readOnly));
-    EXPECT_FALSE(Exists(readOnly + L"_Discard_1"));
+    EXPECT_TRUE(NoSideFiles(readOnly));
 
     const std::wstring empty = TextFile(L"empty.txt", "");
     EXPECT_EQ(0u, Put(empty, fresh, false));
@@ -212,13 +236,13 @@ TEST_P(FilePutTest, RunningExecutableIsEndedBeforeItIsReplaced) {
 }
 
 // A target held open without sharing can be neither replaced nor renamed:
-// it stays as it is, and the new file, complete under "<target>_New_<n>",
-// takes its place at the next restart.
+// it stays as it is, and the new file, complete under "<target>_New_<hex>",
+// takes its place at the next restart. A file of that form there already
+// (a left-over, or one another program put there) is not touched.
 TEST_P(FilePutTest, LockedTargetIsReplacedAtTheNextRestart) {
     const std::wstring source = TextFile(L"source.dll", "new");
     const std::wstring target = TextFile(L"locked.dll", "old");
-    TextFile(L"locked.dll_New_1", "an earlier update");
-    const std::wstring staged = target + L"_New_2";
+    const std::wstring earlier = TextFile(L"locked.dll_New_00000001", "an earlier update");
     {
         UniqueHandle lock(CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                       nullptr));
@@ -226,18 +250,22 @@ TEST_P(FilePutTest, LockedTargetIsReplacedAtTheNextRestart) {
         ASSERT_EQ(0u, Put(source, target, false));
     }
     EXPECT_EQ("old", ReadText(target));
-    EXPECT_EQ("new", ReadText(staged));
-    EXPECT_FALSE(Exists(target + L"_Discard_1"));
+    EXPECT_EQ("an earlier update", ReadText(earlier));
+    std::vector<std::wstring> staged = SideFiles(target, L"_New_");
+    staged.erase(std::remove(staged.begin(), staged.end(), earlier), staged.end());
+    ASSERT_EQ(1u, staged.size());
+    EXPECT_EQ("new", ReadText(staged[0]));
+    EXPECT_TRUE(SideFiles(target, L"_Discard_").empty());
 
     // One operation: the new file moved onto the target's name.
     const std::vector<PendingOperation> ops = PendingOperationsUnder(dir_);
     ASSERT_EQ(1u, ops.size());
-    EXPECT_EQ(staged, ops[0].from);
+    EXPECT_EQ(staged[0], ops[0].from);
     EXPECT_EQ(target, ops[0].to);
 
     ASSERT_TRUE(SimulateRestart());
     EXPECT_EQ("new", ReadText(target));
-    EXPECT_FALSE(Exists(staged));
+    EXPECT_FALSE(Exists(staged[0]));
     EXPECT_TRUE(PendingOperationsUnder(dir_).empty());
 }
 
@@ -258,7 +286,7 @@ ResultCode DiskFullCopy(const char16_t*, const char16_t*, bool) { return ERROR_D
 // nothing is left for the next restart.
 TEST_F(FileCopyTest, FailedCopyKeepsTheOldFile) {
     const std::wstring source = TextFile(L"source.bin", "new");
-    StepsScope steps({DiskFullCopy, nullptr});
+    StepsScope steps({DiskFullCopy, nullptr, nullptr});
 
     const std::wstring missing = dir_ + L"missing.bin";
     EXPECT_EQ(static_cast<ResultCode>(ERROR_DISK_FULL), CopyFileReplacing(U(source), U(missing), false));
@@ -284,10 +312,7 @@ TEST_F(FileCopyTest, FailedCopyKeepsTheOldFile) {
     EXPECT_EQ(static_cast<ResultCode>(ERROR_DISK_FULL), CopyFileReplacing(U(source), U(tool), false));
     EXPECT_FALSE(running.WaitEnded(0));
 
-    for (const std::wstring& path : {target, locked, tool}) {
-        EXPECT_FALSE(Exists(path + L"_New_1")) << U8(U(path));
-        EXPECT_FALSE(Exists(path + L"_Discard_1")) << U8(U(path));
-    }
+    for (const std::wstring& path : {target, locked, tool}) EXPECT_TRUE(NoSideFiles(path)) << U8(U(path));
     EXPECT_TRUE(PendingOperationsUnder(dir_).empty());
 }
 
@@ -305,7 +330,7 @@ void ReleaseAtFirstWait(uint32_t milliseconds) {
 // restart, whether the file is replaced or deleted.
 TEST_F(FileCopyTest, SharingViolationReleasedWithinTheTriesNeedsNoRestart) {
     const std::wstring source = TextFile(L"source.bin", "new");
-    StepsScope steps({nullptr, ReleaseAtFirstWait});
+    StepsScope steps({nullptr, ReleaseAtFirstWait, nullptr});
     struct Case {
         const char* what;
         ResultCode (*operation)(const std::wstring& source, const std::wstring& target);
@@ -330,14 +355,13 @@ TEST_F(FileCopyTest, SharingViolationReleasedWithinTheTriesNeedsNoRestart) {
         } else {
             EXPECT_FALSE(Exists(target));
         }
-        EXPECT_FALSE(Exists(target + L"_New_1"));
-        EXPECT_FALSE(Exists(target + L"_Discard_1"));
+        EXPECT_TRUE(NoSideFiles(target));
     }
     EXPECT_TRUE(PendingOperationsUnder(dir_).empty());
 }
 
 // A loaded DLL cannot be deleted; when it cannot be parked either (the
-// parking place lies on another volume), it is renamed to the discard name
+// parking place lies on another volume), it is renamed to a discard name
 // and the new file written at once. The Unix shared-memory directory is such
 // a volume under Wine.
 TEST_P(FilePutTest, InUseTargetIsRenamedToTheDiscardName) {
@@ -367,13 +391,83 @@ TEST_P(FilePutTest, InUseTargetIsRenamedToTheDiscardName) {
 
     ASSERT_EQ(0u, Put(source, target, false));
     EXPECT_EQ("new module", ReadText(target));
-    const std::wstring discard = target + L"_Discard_1";
-    EXPECT_TRUE(Exists(discard));
+    const std::vector<std::wstring> discards = SideFiles(target, L"_Discard_");
+    ASSERT_EQ(1u, discards.size());
+    const std::wstring discard = discards[0];
     bool deletionRecorded = false;
     for (const PendingOperation& op : PendingOperationsUnder(dir))
         deletionRecorded = deletionRecorded || (op.from == discard && op.to.empty());
     EXPECT_TRUE(deletionRecorded);
     loaded.Reset();
+}
+
+// The renames of a swap, failed for the tests below: every rename onto the
+// target (the new file going in, the old one coming back) when
+// g_failMovesBack, else only those of the new file. The renames the next
+// restart carries out are not among them.
+std::u16string g_swapTarget;
+bool g_failMovesBack = false;
+int g_failedMoves = 0;
+ResultCode FailingMove(const char16_t* from, const char16_t* to, uint32_t flags) {
+    const std::u16string source = from;
+    const bool ontoTarget = to == g_swapTarget;
+    const bool isNew = source.find(u"_New_") != std::u16string::npos;
+    if (ontoTarget && (isNew || g_failMovesBack)) {
+        ++g_failedMoves;
+        return ERROR_ACCESS_DENIED;
+    }
+    return MoveFileExW(reinterpret_cast<const wchar_t*>(from), reinterpret_cast<const wchar_t*>(to), flags)
+               ? RESULT_OK
+               : GetLastError();
+}
+void NoWait(uint32_t) {}
+
+// A swap that fails half-way never leaves the target's name empty nor loses
+// the new file. When the old file can go back, it does, with its
+// attributes, and the error is the result. When it cannot, a copy of it
+// holds the name and the new file replaces it at the next restart.
+TEST_F(FileCopyTest, FailedSwapKeepsAFileAtTheTarget) {
+    const std::wstring source = TextFile(L"source.bin", "new");
+    StepsScope steps({nullptr, NoWait, FailingMove});
+    for (const bool failBack : {false, true}) {
+        SCOPED_TRACE(failBack ? "the old file cannot go back" : "the old file goes back");
+        const std::wstring target = TextFile(failBack ? L"stuck.bin" : L"back.bin", "old");
+        ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+        g_swapTarget = U(target);
+        g_failMovesBack = failBack;
+        g_failedMoves = 0;
+
+        const ResultCode rc = CopyFileReplacing(U(source), U(target), false);
+        EXPECT_GT(g_failedMoves, 1) << "the swap did not come to its second rename";
+        EXPECT_EQ("old", ReadText(target));
+        if (!failBack) {
+            EXPECT_EQ(static_cast<ResultCode>(ERROR_ACCESS_DENIED), rc);
+            EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+                      GetFileAttributesW(target.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+            EXPECT_TRUE(NoSideFiles(target));
+            EXPECT_TRUE(PendingOperationsUnder(dir_).empty());
+            continue;
+        }
+        EXPECT_EQ(0u, rc);
+        const std::vector<std::wstring> staged = SideFiles(target, L"_New_");
+        const std::vector<std::wstring> discard = SideFiles(target, L"_Discard_");
+        ASSERT_EQ(1u, staged.size());
+        ASSERT_EQ(1u, discard.size());
+        EXPECT_EQ("new", ReadText(staged[0]));
+        EXPECT_EQ("old", ReadText(discard[0]));
+        // The new file onto the target, then the old one deleted.
+        const std::vector<PendingOperation> ops = PendingOperationsUnder(dir_);
+        ASSERT_EQ(2u, ops.size());
+        EXPECT_EQ(staged[0], ops[0].from);
+        EXPECT_EQ(target, ops[0].to);
+        EXPECT_EQ(discard[0], ops[1].from);
+        EXPECT_TRUE(ops[1].to.empty());
+
+        ASSERT_TRUE(SimulateRestart());
+        EXPECT_EQ("new", ReadText(target));
+        EXPECT_TRUE(NoSideFiles(target));
+        EXPECT_TRUE(PendingOperationsUnder(dir_).empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, FilePutTest, testing::Values(PutSource::File, PutSource::Bytes, PutSource::Pieces),

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ActionListCheck.h"
+#include "ScriptContentCheck.h"
 #include "CheckReport.h"
 #include "Commands.h"
 #include "ZpackOptions.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The checks of a setup script's sections, action lists and wizard texts,
+// What `zpack check` reads in a setup script: its sections, action lists and wizard texts,
 // after the script has been resolved: what the installer refuses (errors)
 // and what it accepts but most likely does not do as meant (warnings). The
 // elements are checked through the engine's ElementSchema table, the same

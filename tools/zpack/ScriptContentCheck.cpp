@@ -1,4 +1,4 @@
-#include "ActionListCheck.h"
+#include "ScriptContentCheck.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
