@@ -14,8 +14,9 @@ void SetupController::Cleanup() {
     // (a source file, a .reg file to import): it stays until the run is
     // over. Locked files are left to the next restart; the result does not
     // matter to anyone here.
-    if (!IsRunning() && !context.packageDir.IsEmpty()) {
-        DeleteDirectoryTree(context.packageDir.Wide());
+    if (!IsRunning()) {
+        context.package = nullptr;
+        session.Remove();
     }
     // Only the uninstaller's own temporary copy goes; see HandleCmdLine.
     if (context.mode == RUN_MODE_UNINSTALL && temporaryCopy) {

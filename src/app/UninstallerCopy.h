@@ -14,16 +14,18 @@
 // `silent`), the log's path (none when empty) and the marks of the copy,
 // and waits until it has ended; `exitCode` gets its exit code. Then removes
 // the copy's file and has this program's parked image deleted after this
-// process ends (see UninstallerHandoff). `draw` replaces rand() for the
-// number of the name (null: rand). 1 when the copy ran; 0 when it could not
+// process ends (see UninstallerHandoff). `draw` replaces the system's
+// random source for the number of the name (null: the system's). 1 when the copy ran; 0 when it could not
 // be made or started (and then nothing of it is left).
 int RelaunchUninstaller(bool silent, uint32_t (*draw)(), const std::u16string& logPath,
                         uint32_t& exitCode);
 
 // Creates an empty file "<tempDir>Uninstallation_%08X.exe" that did not
-// exist before, drawing again while the name is taken, so that the caller
-// copies the uninstaller onto a name no other installer holds. Returns 0 or
-// the system's error.
+// exist before (sysutil/TemporaryItems: a random number, fail-if-exists,
+// drawn again while the name is taken, protected when elevated), so that
+// the caller copies the uninstaller onto a name no other installer holds.
+// `draw` as for RelaunchUninstaller. Returns 0, ERR_FAILED when every draw
+// was taken, or the system's error.
 ResultCode ReserveUninstallerCopyName(const std::u16string& tempDir, uint32_t (*draw)(),
                                       std::u16string& reserved);
 
