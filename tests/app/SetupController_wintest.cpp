@@ -565,8 +565,10 @@ TEST(SelfDelete, TheRunningCopyIsGoneAfterItEnds) {
     TempDir dir;
     wchar_t self[MAX_PATH] = {};
     ASSERT_NE(0u, GetModuleFileNameW(nullptr, self, MAX_PATH));
-    // A folder with a space: the deletion command quotes the path.
-    const std::wstring folder = W(dir.Path()) + L"Temp Folder\\";
+    // A folder with a space and a variable's name in it (a user's profile
+    // may hold '%'): the interpreter is given neither. And a %COMSPEC% that
+    // names no interpreter: the system directory's is the one started.
+    const std::wstring folder = W(dir.Path()) + L"Temp %USERNAME% Folder\\";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     const std::wstring copyPath = folder + L"Uninstallation_0000ABCD.exe";
     ASSERT_TRUE(CopyFileW(self, copyPath.c_str(), FALSE));
@@ -575,10 +577,14 @@ TEST(SelfDelete, TheRunningCopyIsGoneAfterItEnds) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
+    wchar_t comspec[MAX_PATH] = {};
+    const DWORD comspecLength = GetEnvironmentVariableW(L"COMSPEC", comspec, MAX_PATH);
     SetEnvironmentVariableW(L"ZS_SELF_DELETE_CHILD", L"1");
+    SetEnvironmentVariableW(L"COMSPEC", L"C:\\nowhere\\cmd.exe");
     const BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                                         nullptr, &startup, &info);
     SetEnvironmentVariableW(L"ZS_SELF_DELETE_CHILD", nullptr);
+    SetEnvironmentVariableW(L"COMSPEC", comspecLength > 0 && comspecLength < MAX_PATH ? comspec : nullptr);
     ASSERT_TRUE(started);
     UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);
