@@ -3,7 +3,6 @@
 #include "app/SetupController.h"
 
 #include "appcore/LogFile.h"
-#include "sysutil/FileUtils.h"
 
 void SetupController::Cleanup() {
     if (mutexHandle) {
