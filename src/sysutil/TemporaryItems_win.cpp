@@ -143,8 +143,10 @@ ResultCode CreateTemporaryItem(TemporaryItemKind kind, const std::u16string& dir
             created = name;
             return RESULT_OK;
         }
-        if (NextTemporaryNameStep(rc, NameIsTaken(name), attempt) == TemporaryNameStep::GiveUp) {
-            const bool taken = rc == ERROR_FILE_EXISTS || rc == ERROR_ALREADY_EXISTS;
+        const bool somethingThere = NameIsTaken(name);
+        if (NextTemporaryNameStep(rc, somethingThere, attempt) == TemporaryNameStep::GiveUp) {
+            // A name that was taken on the last try: every draw was.
+            const bool taken = NextTemporaryNameStep(rc, somethingThere, 1) == TemporaryNameStep::DrawAgain;
             return taken ? ERR_FAILED : rc;
         }
     }
