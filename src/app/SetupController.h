@@ -19,6 +19,7 @@
 #include "ResultCode.h"
 #include "app/ActionRunner.h"
 #include "app/InstanceGuard.h"
+#include "app/PackageSession.h"
 #include "app/SetupContext.h"
 #include "app/UninstallerHandover.h"
 #include "appcore/ActionLists.h"
@@ -45,7 +46,8 @@ struct ControllerSeams {
     int (*isAdministrator)() = nullptr;
     // Replaces the message box of a run without administrator rights.
     int (*messageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags) = nullptr;
-    // Replaces rand() when drawing the number of a temporary name.
+    // Replaces the system's random source when drawing the number of a
+    // temporary name (the package directory, the uninstaller's copy).
     uint32_t (*drawNumber)() = nullptr;
     // Replaces SelfDelete in Cleanup (uninstall mode).
     int (*selfDelete)() = nullptr;
@@ -104,12 +106,15 @@ public:
 
     // ---- preparation
     // Extracts the package resource (type 256, `resourceId`) into a fresh
-    // "%TEMP%ZerpaneV2Package_%08X\" directory, loads the script at
-    // `scriptPath` below it, defines the folder variables with the package
+    // "%TEMP%ZerpaneV2Package_%08X\" directory (see PackageSession), loads
+    // the script at `scriptPath` from the package, defines the folder variables with the package
     // directory as source root, resolves the variables and reads
     // ProductCode, ProductName, Publisher, Version and InstallDir into the
     // context. `selector` 0 extracts everything, 1 only the script. A
-    // failure after the directory was made leaves it to Cleanup. Reports
+    // failure after the directory was made leaves it to Cleanup. A second
+    // preparation starts in a fresh directory. The first preparation from
+    // the resource (the program's, not a test's) first removes what killed
+    // runs left in the temporary directory. Reports
     // nothing to the user; LastPrepareFailure tells why it failed, and the
     // log has the package and the product.
     int PrepareSetup(uint16_t resourceId, const char16_t* scriptPath, int selector);
@@ -212,11 +217,13 @@ private:
     int UseCheckedPackage(PackageCheck check, const uint8_t* data, size_t size, const PackageInfo& info,
                           unsigned long checkMs, unsigned long waitedMs, const char16_t* scriptPath, int selector);
     int EnsurePackageDir();
+    // Forwards to the session's sweep once per process.
+    void SweepStaleItemsOnce();
     int PrepareFailed(PrepareFailure failure, const std::u16string& detail = std::u16string());
     void ShowNoAdminBox();
 
     SetupScript script;
-    PackageContent package;
+    PackageSession session;
     ActionFactory* factory;
     SetupContext context;
     InstanceGuard instance;
@@ -237,10 +244,11 @@ private:
 };
 
 // Creates a directory "<tempDir>ZerpaneV2Package_%08X\" that did not exist
-// before, drawing the number from `draw` (rand() when null) again for as
-// long as the name is taken by a file or directory. `created` receives the
-// path with its trailing backslash. Returns 0, or the system's error when
-// the directory cannot be made for another reason (ERR_FAILED when every
-// number is taken).
+// before (sysutil/TemporaryItems: a random number, fail-if-exists, drawn
+// again while the name is taken, protected when elevated), `tempDir` made
+// first when missing; `draw` replaces the system's random source (null:
+// the system's). `created` receives the path with its trailing backslash.
+// Returns 0, ERR_FAILED when every draw was taken, or the system's error.
+// The directory is not locked: PackageSession makes and owns the run's.
 ResultCode CreateFreshPackageDir(const std::u16string& tempDir, uint32_t (*draw)(),
                                  std::u16string& created);

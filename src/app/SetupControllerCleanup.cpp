@@ -4,7 +4,6 @@
 
 #include "app/UninstallerCopy.h"
 #include "appcore/LogFile.h"
-#include "sysutil/FileUtils.h"
 
 void SetupController::Cleanup() {
     instance.Release();
@@ -12,8 +11,9 @@ void SetupController::Cleanup() {
     // (a source file, a .reg file to import): it stays until the run is
     // over. Locked files are left to the next restart; the result does not
     // matter to anyone here.
-    if (!IsRunning() && !context.packageDir.IsEmpty()) {
-        DeleteDirectoryTree(context.packageDir.Wide());
+    if (!IsRunning()) {
+        context.package = nullptr;
+        session.Remove();
     }
     // Only the uninstaller's own temporary copy goes (see UninstallerHandover),
     // and its deletion is started once: the clean-up runs at the end of the

@@ -1,17 +1,5 @@
-// The temporary directory, the program's own path and free names.
+// The temporary directory and the program's own path.
 #include "app/TempNames.h"
-
-#include <cstdlib>
-
-uint32_t DrawNameNumber(uint32_t (*draw)()) {
-    return draw ? draw() : static_cast<uint32_t>(std::rand());
-}
-
-bool IsNameTaken(DWORD error, const std::u16string& name) {
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return true;
-    return GetFileAttributesW(reinterpret_cast<const wchar_t*>(name.c_str())) !=
-           INVALID_FILE_ATTRIBUTES;
-}
 
 bool TemporaryDirectory(std::u16string& out) {
     wchar_t buffer[MAX_PATH] = {};

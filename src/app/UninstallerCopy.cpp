@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <vector>
 
 #include "appcore/CommandLine.h"
@@ -17,6 +15,7 @@
 #include "sysutil/FileUtils.h"
 #include "sysutil/Handles.h"
 #include "sysutil/ProcessUtils.h"
+#include "sysutil/TemporaryItems.h"
 
 namespace {
 
@@ -28,27 +27,11 @@ const wchar_t* W(const std::u16string& text) {
 
 ResultCode ReserveUninstallerCopyName(const std::u16string& tempDir, uint32_t (*draw)(),
                                       std::u16string& reserved) {
-    std::u16string parent = tempDir;
-    if (parent.empty() || parent.back() != u'\\') parent.push_back(u'\\');
-    for (uint32_t attempt = 0; attempt < MAX_NAME_DRAWS; ++attempt) {
-        std::u16string name = UninstallerCopyName(parent, DrawNameNumber(draw));
-        // CREATE_NEW fails for a name that is taken, file or directory.
-        UniqueHandle file(CreateFileW(W(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file) {
-            reserved = name;
-            return RESULT_OK;
-        }
-        DWORD error = GetLastError();
-        if (!IsNameTaken(error, name)) return error != 0 ? error : ERR_FAILED;
-    }
-    return ERR_FAILED;
+    return CreateTemporaryItem(TemporaryItemKind::File, tempDir, UninstallerCopyName, draw, reserved);
 }
 
 int RelaunchUninstaller(bool silent, uint32_t (*draw)(), const std::u16string& logPath,
                         uint32_t& exitCode) {
-    srand(static_cast<unsigned>(time(nullptr)));
-
     std::u16string temp;
     if (!TemporaryDirectory(temp)) return 0;
     std::u16string module = ModulePath();

@@ -16,16 +16,18 @@
 // (1603 when it ended without a report). Then removes the copy's file and
 // settles this program's parked image: deleted after this process ends
 // when the copy reported 0 or 3010, else back in place (see
-// UninstallerHandoff). `draw` replaces rand() for the number of the name
-// (null: rand). 1 when the copy ran; 0 when it could not be made or started
-// (and then nothing of it is left).
+// UninstallerHandoff). `draw` replaces the system's random source for the
+// number of the name (null: the system's). 1 when the copy ran; 0 when it
+// could not be made or started (and then nothing of it is left).
 int RelaunchUninstaller(bool silent, uint32_t (*draw)(), const std::u16string& logPath,
                         uint32_t& exitCode);
 
 // Creates an empty file "<tempDir>Uninstallation_%08X.exe" that did not
-// exist before, drawing again while the name is taken, so that the caller
-// copies the uninstaller onto a name no other installer holds. Returns 0 or
-// the system's error.
+// exist before (sysutil/TemporaryItems: a random number, fail-if-exists,
+// drawn again while the name is taken, protected when elevated), so that
+// the caller copies the uninstaller onto a name no other installer holds.
+// `draw` as for RelaunchUninstaller. Returns 0, ERR_FAILED when every draw
+// was taken, or the system's error.
 ResultCode ReserveUninstallerCopyName(const std::u16string& tempDir, uint32_t (*draw)(),
                                       std::u16string& reserved);
 

@@ -81,18 +81,19 @@ bool RemoveEndedProgram(const std::u16string& path) {
 }
 
 bool DeleteAfterExit(const std::u16string& path) {
-    wchar_t comspec[MAX_PATH] = {};
-    DWORD length = GetEnvironmentVariableW(L"COMSPEC", comspec, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return false;
-
     // Should the command interpreter come too early, the file goes at the
     // next restart all the same.
     MoveFileExW(W(path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 
-    // Both paths quoted: the long path may hold spaces, and there may be no
-    // short name to take instead.
-    const std::u16string text =
-        SelfDeleteCommandLine(reinterpret_cast<const char16_t*>(comspec), path);
+    // The interpreter of the system directory, never %COMSPEC%: this
+    // process may run elevated with a user's environment. It runs in the
+    // file's directory with only the bare name in its command, which it
+    // would otherwise expand (see SelfDeleteCommand).
+    wchar_t systemDir[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(systemDir, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    std::u16string text, workingDir;
+    if (!SelfDeleteCommand(reinterpret_cast<const char16_t*>(systemDir), path, text, workingDir)) return false;
     std::vector<wchar_t> command(text.begin(), text.end());
     command.push_back(L'\0');
 
@@ -109,7 +110,7 @@ bool DeleteAfterExit(const std::u16string& path) {
     startup.hStdError = nullptr;
     PROCESS_INFORMATION info = {};
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED | CREATE_NO_WINDOW,
-                        nullptr, nullptr, &startup, &info)) {
+                        nullptr, W(workingDir), &startup, &info)) {
         return false;
     }
     UniqueHandle process(info.hProcess);

@@ -34,8 +34,12 @@ std::u16string SystemMessageText(ResultCode code);
 // with the UTF-8 byte order mark. False when the file cannot be opened: the
 // run goes on without a file. Only the first successful call counts.
 bool OpenLogFile(const std::u16string& path);
-// Opens the default log, LogFileName(productName, start) in the temporary
-// directory; `opened` receives its path. False as OpenLogFile.
+// Creates the default log, LogFileName(productName, start) in the temporary
+// directory, as a new file only (sysutil/TemporaryItems: fail-if-exists, no
+// link followed, protected when elevated); when the name is taken, the
+// first free of "<name> (2).log" up to "(100)" (NumberedFileName). `opened`
+// receives its path. False when no log is opened: one is attached already,
+// or no name can be created.
 bool OpenDefaultLogFile(const std::u16string& productName, const LogTime& start,
                         std::u16string& opened);
 // The path of the attached log file, empty when there is none.

@@ -6,13 +6,19 @@
 #include <cwchar>
 
 #include "appcore/Lock.h"
+#include "appcore/TemporaryNames.h"
 #include "sysutil/Handles.h"
+#include "sysutil/TemporaryItems.h"
+#include "sysutil/TemporaryNameRules.h"
 
 namespace {
 
 const wchar_t* W(const std::u16string& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
+
+// How many numbered names the default log tries ("name (2).log", ...).
+constexpr uint32_t MAX_DEFAULT_LOG_NAMES = 100;
 
 Lock g_pathLock;
 std::u16string g_path;
@@ -96,13 +102,10 @@ std::u16string SystemMessageText(ResultCode code) {
     return std::u16string(reinterpret_cast<const char16_t*>(buffer), n);
 }
 
-bool OpenLogFile(const std::u16string& path) {
-    if (path.empty() || ProcessLog().Attached()) return false;
-    // FILE_APPEND_DATA alone: each write lands at the end of the file.
-    HANDLE file = CreateFileW(W(path), FILE_APPEND_DATA | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+namespace {
+
+// Attaches the open `file` (appending) as the process's log at `path`.
+bool AttachLogFile(HANDLE file, const std::u16string& path) {
     std::unique_ptr<FileSink> sink(new FileSink(file));
     LARGE_INTEGER size = {};
     if (GetFileSizeEx(file, &size) && size.QuadPart == 0) {
@@ -121,6 +124,18 @@ bool OpenLogFile(const std::u16string& path) {
     }
     ProcessLog().Attach(std::move(sink));
     return true;
+}
+
+}  // namespace
+
+bool OpenLogFile(const std::u16string& path) {
+    if (path.empty() || ProcessLog().Attached()) return false;
+    // FILE_APPEND_DATA alone: each write lands at the end of the file.
+    HANDLE file = CreateFileW(W(path), FILE_APPEND_DATA | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    return AttachLogFile(file, path);
 }
 
 void WriteEmergencyLogLine(const char* text) {
@@ -157,15 +172,30 @@ void WriteEmergencyLogLine(const char* text) {
 
 bool OpenDefaultLogFile(const std::u16string& productName, const LogTime& start,
                         std::u16string& opened) {
+    if (ProcessLog().Attached()) return false;
     wchar_t temp[MAX_PATH] = {};
     DWORD n = GetTempPathW(MAX_PATH, temp);
     if (n == 0 || n >= MAX_PATH) return false;
-    std::u16string path(reinterpret_cast<const char16_t*>(temp), n);
-    if (path.back() != u'\\') path.push_back(u'\\');
-    path += LogFileName(productName, start);
-    if (!OpenLogFile(path)) return false;
-    opened = path;
-    return true;
+    std::u16string dir(reinterpret_cast<const char16_t*>(temp), n);
+    if (dir.back() != u'\\') dir.push_back(u'\\');
+    const std::u16string name = LogFileName(productName, start);
+    // A new file only: a name that is there already (another run's log of
+    // the same second, or a link planted ahead of an elevated run) is never
+    // opened; the next numbered name is tried instead.
+    for (uint32_t number = 1; number <= MAX_DEFAULT_LOG_NAMES; ++number) {
+        const std::u16string path = dir + NumberedFileName(name, number);
+        UniqueHandle file;
+        const ResultCode rc =
+            CreateFreshFile(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, file);
+        if (rc == RESULT_OK) {
+            if (!AttachLogFile(file.Release(), path)) return false;
+            opened = path;
+            return true;
+        }
+        const bool somethingThere = GetFileAttributesW(W(path)) != INVALID_FILE_ATTRIBUTES;
+        if (NextTemporaryNameStep(rc, somethingThere, 1) == TemporaryNameStep::GiveUp) return false;
+    }
+    return false;
 }
 
 std::u16string LogFilePath() {

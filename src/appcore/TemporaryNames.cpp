@@ -36,6 +36,28 @@ std::u16string UninstallerCopyName(const std::u16string& tempDir, uint32_t numbe
     return TempName(tempDir, "Uninstallation_", number, ".exe");
 }
 
-std::u16string SelfDeleteCommandLine(const std::u16string& comspec, const std::u16string& path) {
-    return u"\"" + comspec + u"\" /c del \"" + path + u"\"";
+std::u16string NumberedFileName(const std::u16string& name, uint32_t number) {
+    if (number <= 1) return name;
+    std::string suffix = " (" + std::to_string(number) + ")";
+    const size_t separator = name.find_last_of(u"\\/");
+    const size_t dot = name.rfind(u'.');
+    const size_t at = (dot == std::u16string::npos || (separator != std::u16string::npos && dot < separator))
+                          ? name.size()
+                          : dot;
+    return name.substr(0, at) + Ascii(suffix.c_str()) + name.substr(at);
+}
+
+bool SelfDeleteCommand(const std::u16string& systemDir, const std::u16string& path, std::u16string& command,
+                       std::u16string& workingDir) {
+    const size_t slash = path.rfind(u'\\');
+    if (systemDir.empty() || slash == std::u16string::npos || slash == 0 || slash + 1 >= path.size()) return false;
+    const std::u16string name = path.substr(slash + 1);
+    for (char16_t c : name)
+        if (c == u'%' || c == u'!' || c == u'"' || c < 0x20) return false;
+    std::u16string interpreter = systemDir;
+    if (interpreter.back() != u'\\') interpreter.push_back(u'\\');
+    interpreter += u"cmd.exe";
+    command = u"\"" + interpreter + u"\" /d /c del \"" + name + u"\"";
+    workingDir = path.substr(0, slash + 1);
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The names the installer gives what it puts in the temporary directory.
+// The names the installer gives what it puts in the temporary directory,
+// and the command that deletes the uninstaller's copy once it has ended.
 #include <cstdint>
 #include <string>
 
@@ -10,8 +11,23 @@
 std::u16string PackageDirName(const std::u16string& tempDir, uint32_t number);
 std::u16string UninstallerCopyName(const std::u16string& tempDir, uint32_t number);
 
-// The command that deletes the uninstaller's copy at `path` after this
-// process has ended: "<comspec>" /c del "<path>". Both paths are quoted, so
-// that a path with spaces stays one argument also where the system makes
-// no short (8.3) names.
-std::u16string SelfDeleteCommandLine(const std::u16string& comspec, const std::u16string& path);
+// The `number`-th name to try for a file that must be new: `name` itself
+// for 1 (and 0), else "<stem> (<number>)<extension>", the number before the
+// last dot of the last component ("Setup_20261213_101502 (2).log"), or at
+// the end when there is none.
+std::u16string NumberedFileName(const std::u16string& name, uint32_t number);
+
+// The command that deletes the file `path` after this process has ended,
+// run by the system directory's command interpreter, never one named by
+// the environment: "<systemDir>\cmd.exe" /d /c del "<file name>", to be
+// started in the file's directory (`workingDir`, with its trailing
+// backslash). Only the bare name is in the command, because the
+// interpreter expands %...% even inside quotes and a directory (a user's
+// profile) may hold a '%'. /d keeps the interpreter's AutoRun commands
+// (a user's registry) from running with our rights. False, and nothing
+// set, when the name itself holds a character the interpreter would read
+// ('%', '!', '"', a control character), when `path` has no directory or
+// no name, or when `systemDir` is empty: the file then goes at the next
+// restart only.
+bool SelfDeleteCommand(const std::u16string& systemDir, const std::u16string& path, std::u16string& command,
+                       std::u16string& workingDir);

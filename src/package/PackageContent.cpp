@@ -213,6 +213,27 @@ bool PackageContent::MarkEntry(const std::u16string& relativePath) {
     return false;
 }
 
+const PackageEntry* PackageContent::FindEntry(const std::u16string& relativePath) const {
+    if (!open_) return nullptr;
+    auto found = files_.find(Key(NormalizeRelative(relativePath)));
+    return found == files_.end() ? nullptr : &listing_[found->second];
+}
+
+bool PackageContent::ReadEntryBytes(const PackageEntry& entry, std::string& bytes) const {
+    if (!data_ || (entry.flags & PACKAGE_FLAG_DIRECTORY)) return false;
+    if (static_cast<uint64_t>(entry.offset) + entry.size > data_->Size()) return false;
+    ZS_TRY_ALLOCATION {
+        bytes.clear();
+        bytes.reserve(static_cast<size_t>(entry.size));
+        return data_->ReadPieces(entry.offset, entry.size, [&](const uint8_t* piece, size_t count) {
+            bytes.append(reinterpret_cast<const char*>(piece), count);
+            return true;
+        });
+    } ZS_ON_OUT_OF_MEMORY {
+        return false;
+    }
+}
+
 bool PackageContent::ExtractMarked() {
     if (!open_) return false;
     std::vector<uint8_t> pending(listing_.size(), 0);

@@ -95,6 +95,13 @@ public:
     void MarkUse(const std::u16string& text);
     // Marks the one entry at `relativePath` (the setup script).
     bool MarkEntry(const std::u16string& relativePath);
+    // The file entry at `relativePath` below the package root (separators
+    // and case as MarkEntry takes them), or null.
+    const PackageEntry* FindEntry(const std::u16string& relativePath) const;
+    // A file entry's bytes, read from the package itself (never from what
+    // was extracted: the package directory's files can be changed under
+    // us). False when they cannot be read or held.
+    bool ReadEntryBytes(const PackageEntry& entry, std::string& bytes) const;
     // Extracts every marked entry that is not extracted yet. False at the
     // first that cannot be written; what was written before stays.
     bool ExtractMarked();

@@ -6,7 +6,6 @@
 #include "package/PackageOutput.h"
 #include "package/PackageReader.h"
 #include "platform/OutOfMemory.h"
-#include "sysutil/DirectoryUtils.h"
 
 namespace {
 
@@ -100,12 +99,10 @@ bool PackageReader::WriteEntries(const std::vector<PackageEntry>& entries, Wante
             std::u16string destination = destinationDir + entry.path;
             // Only the directories the entry lies in are created (an empty
             // directory's path ends with a separator, so it is one of them).
-            // Handing the whole file path to CreateDirectoryTree would turn a
-            // file without a dot anywhere in its path into a directory. A
-            // drive root or a bare name needs nothing created.
+            // A drive root or a bare name needs nothing created.
             std::u16string directory = DirectoryPart(destination);
             bool ok = directory.size() < 4 || directory == madeDirectory ||
-                      CreateDirectoryTree(directory.c_str()) == RESULT_OK;
+                      CreatePackageOutputDirectories(directory.c_str());
             if (ok) madeDirectory = directory;
             if (ok && !(entry.flags & PACKAGE_FLAG_DIRECTORY)) ok = WriteEntryFile(entry, destination);
             if (!ok) {

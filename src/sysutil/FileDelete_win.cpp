@@ -5,10 +5,19 @@
 
 #include "sysutil/FileUtils.h"
 #include "sysutil/FileUtilsCommon_win.h"
+#include "sysutil/TemporaryItems.h"
 
 using namespace fileutil;
 
 namespace {
+
+// "<dir>_@%08X.tmp": the parking name of a file deleted at the next restart.
+std::u16string ParkedFileName(const std::u16string& dir, uint32_t number) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::u16string name = dir + u"_@";
+    for (int shift = 28; shift >= 0; shift -= 4) name.push_back(static_cast<char16_t>(digits[(number >> shift) & 15]));
+    return name + u".tmp";
+}
 
 // Where a file that cannot be deleted is parked until the next restart: the
 // Windows TEMP directory for files on the Windows drive, else the root of
@@ -69,10 +78,13 @@ ResultCode DeleteFileOrDefer(const char16_t* path16) {
     // the order recorded, so a file moved at restart is moved before the
     // deletion of its parking name.
     const std::wstring parking = ParkingDirectory(Wide(path16));
-    wchar_t parkedName[MAX_PATH] = {};
-    if (GetTempFileNameW(parking.c_str(), L"_@", 0, parkedName) == 0) {
-        return LastError();
+    // Reserved as every temporary item is: a random name, fail-if-exists.
+    std::u16string parked;
+    const ResultCode reserved = CreateTemporaryItem(TemporaryItemKind::File, FromWide(parking), ParkedFileName, nullptr, parked);
+    if (reserved != RESULT_OK) {
+        return reserved;
     }
+    const wchar_t* parkedName = reinterpret_cast<const wchar_t*>(parked.c_str());
     if (!MoveFileExW(path, parkedName, MOVEFILE_REPLACE_EXISTING)) {
         if (!DeleteFileW(parkedName)) {
             return LastError();

@@ -65,7 +65,8 @@ ResultCode WritePiecesReplacing(const PieceSource& source, const char16_t* targe
 
 // Deletes a file. A file held open by another program is tried again a
 // few times, briefly (see kSharingTries). A file that still cannot be deleted is moved aside to a parking
-// file "_@xxxx.tmp" (in the Windows TEMP directory when it lies on the
+// file "_@%08X.tmp" (created as every temporary item is, see
+// sysutil/TemporaryItems; in the Windows TEMP directory when it lies on the
 // Windows drive, else in its drive's root), or moved there at the next
 // restart, and the parking file is deleted at the next restart. Returns 0 for
 // a missing file, ERR_INVALID_PARAMETER for a path shorter than 4 characters

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "ControllerTest.h"
+#include "app/PackageSession.h"
 #include "app/UninstallerCopy.h"
 #include "package/PackageDigest.h"
 #include "package/PackageInfo.h"
 #include "sysutil/Handles.h"
 #include "sysutil/RegistryOps.h"
+#include "sysutil/StaleTemporaryItems.h"
 
 using namespace ctltest;
 
@@ -64,13 +66,13 @@ TEST_F(ControllerTest, PreparesFromAPackage) {
     ASSERT_EQ(1, Prepare(script, 0, {{"PackageFiles/ProgramFiles/App/a.txt", "alpha"}}));
 
     // A fresh directory under the temporary directory, named with eight
-    // upper-case digits of a number rand() can give.
+    // upper-case hexadecimal digits.
     const std::string dir = PackageDir();
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::wstring t(temp);
     EXPECT_EQ(0u, dir.find(U8(std::u16string(t.begin(), t.end())))) << dir;
-    EXPECT_TRUE(std::regex_search(dir, std::regex("\\\\ZerpaneV2Package_0000[0-7][0-9A-F]{3}\\\\$")))
+    EXPECT_TRUE(std::regex_search(dir, std::regex("\\\\ZerpaneV2Package_[0-9A-F]{8}\\\\$")))
         << dir;
     EXPECT_EQ(script, Read(dir + "PackageFiles\\SetupScript.xml"));
     // The product's files come out of the package only when a list that
@@ -269,6 +271,57 @@ TEST_F(ControllerTest, PackageDirectoryIsNeverOneThatExists) {
     EXPECT_EQ(tempDir + "ZerpaneV2Package_00000021\\", Utf8(two));
     second.Cleanup();
     EXPECT_TRUE(Exists(Utf8(one) + "PackageFiles\\SetupScript.xml"));
+}
+
+TEST_F(ControllerTest, InstallersOfTheSameSecondGetUnrelatedDirectories) {
+    // No planted numbers: the system's random source names both.
+    SetupController second;
+    UseTestSeams(second);
+    second.SetRunMode(RUN_MODE_INSTALL);
+    const std::string package =
+        BuildPackage({{"PackageFiles/SetupScript.xml", ScriptText(ProductInfo(), "")}});
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(package.data());
+    ASSERT_EQ(1, controller.PrepareSetupFromData(bytes, package.size(), kScriptPath, 0));
+    ASSERT_EQ(1, second.PrepareSetupFromData(bytes, package.size(), kScriptPath, 0));
+    const std::string one = PackageDir();
+    EncodedString twoText;
+    second.GetPackageDir(twoText);
+    const std::string two = Utf8(twoText);
+    EXPECT_NE(one, two);
+    const std::regex name("\\\\ZerpaneV2Package_[0-9A-F]{8}\\\\$");
+    EXPECT_TRUE(std::regex_search(one, name)) << one;
+    EXPECT_TRUE(std::regex_search(two, name)) << two;
+
+    // Each session holds its directory's lock: another installer's sweep
+    // leaves both alone while they live.
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    SweepStaleTemporaryItems(reinterpret_cast<const char16_t*>(temp), nullptr);
+    EXPECT_TRUE(Exists(one + "PackageFiles\\SetupScript.xml"));
+    EXPECT_TRUE(Exists(two + "PackageFiles\\SetupScript.xml"));
+    second.Cleanup();
+    EXPECT_FALSE(Exists(two));
+    EXPECT_TRUE(Exists(one + "PackageFiles\\SetupScript.xml"));
+}
+
+TEST(PackageSessionTest, APlantedFileStopsTheExtraction) {
+    TempDir temp;
+    PackageSession session;
+    ASSERT_TRUE(session.EnsureDirectory(temp.WidePath(), nullptr));
+    const std::string dir = U8(session.Directory());
+    // Something made the script's name in the directory before the
+    // extraction got to it: it is neither written through nor read.
+    ASSERT_TRUE(CreateDirectoryW(W(dir + "PackageFiles").c_str(), nullptr));
+    const std::string planted = ScriptText(ProductInfo("9.9.9.9"), "");
+    ASSERT_TRUE(WriteFileBytes(dir + "PackageFiles\\SetupScript.xml", planted));
+    const std::string package =
+        BuildPackage({{"PackageFiles/SetupScript.xml", ScriptText(ProductInfo(), "")}});
+    ASSERT_TRUE(session.OpenCopy(reinterpret_cast<const uint8_t*>(package.data()), package.size()));
+    SetupScript script;
+    EXPECT_EQ(PrepareFailure::PackageDamaged, session.ExtractAndLoadScript(script, kScriptPath, 1));
+    EXPECT_EQ(planted, Read(dir + "PackageFiles\\SetupScript.xml"));
+    session.Remove();
+    EXPECT_FALSE(Exists(dir));
 }
 
 // ---- installed version -----------------------------------------------------
@@ -514,8 +567,10 @@ TEST(SelfDelete, TheRunningCopyIsGoneAfterItEnds) {
     TempDir dir;
     wchar_t self[MAX_PATH] = {};
     ASSERT_NE(0u, GetModuleFileNameW(nullptr, self, MAX_PATH));
-    // A folder with a space: the deletion command quotes the path.
-    const std::wstring folder = W(dir.Path()) + L"Temp Folder\\";
+    // A folder with a space and a variable's name in it (a user's profile
+    // may hold '%'): the interpreter is given neither. And a %COMSPEC% that
+    // names no interpreter: the system directory's is the one started.
+    const std::wstring folder = W(dir.Path()) + L"Temp %USERNAME% Folder\\";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     const std::wstring copyPath = folder + L"Uninstallation_0000ABCD.exe";
     ASSERT_TRUE(CopyFileW(self, copyPath.c_str(), FALSE));
@@ -524,10 +579,14 @@ TEST(SelfDelete, TheRunningCopyIsGoneAfterItEnds) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
+    wchar_t comspec[MAX_PATH] = {};
+    const DWORD comspecLength = GetEnvironmentVariableW(L"COMSPEC", comspec, MAX_PATH);
     SetEnvironmentVariableW(L"ZS_SELF_DELETE_CHILD", L"1");
+    SetEnvironmentVariableW(L"COMSPEC", L"C:\\nowhere\\cmd.exe");
     const BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                                         nullptr, &startup, &info);
     SetEnvironmentVariableW(L"ZS_SELF_DELETE_CHILD", nullptr);
+    SetEnvironmentVariableW(L"COMSPEC", comspecLength > 0 && comspecLength < MAX_PATH ? comspec : nullptr);
     ASSERT_TRUE(started);
     UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);

@@ -71,7 +71,16 @@ TEST_F(PackageExtract, WritesEveryEntry) {
     TempDir dir;
     // Nested entries begin with a backslash after the directory's own
     // separator: destinations hold a doubled separator.
+#ifdef _WIN32
+    // The two names that differ only in case are one file here: the second
+    // is refused, never written over the first.
+    size_t failed = 0;
+    EXPECT_FALSE(reader_.Extract(entries_, u"", dir.WidePath(), &failed));
+    EXPECT_EQ(7u, failed);
+    EXPECT_EQ(Read(dir, "case.txt"), "first");
+#else
     ASSERT_TRUE(reader_.Extract(entries_, u"", dir.WidePath()));
+#endif
     EXPECT_EQ(Read(dir, "top.txt"), "top");
     EXPECT_EQ(Read(dir, "PackageFiles/SetupScript.xml"), "<script/>");
     // A file without an extension below directories without dots is a file,
@@ -83,11 +92,19 @@ TEST_F(PackageExtract, WritesEveryEntry) {
     EXPECT_FALSE(IsDirectory((dir.WidePath() + u"top.txt").c_str()));
 }
 
-TEST_F(PackageExtract, OverwritesExistingFiles) {
+// The packer's extraction replaces what is there; the installer's, into a
+// package directory it has just made, refuses a name that someone else
+// made first.
+TEST_F(PackageExtract, ExistingFiles) {
     TempDir dir;
     ASSERT_TRUE(WriteFileBytes(dir.Path() + "top.txt", std::string(100, 'x')));
+#ifdef _WIN32
+    EXPECT_FALSE(reader_.Extract(entries_, u"top.txt", dir.WidePath()));
+    EXPECT_EQ(Read(dir, "top.txt"), std::string(100, 'x'));
+#else
     ASSERT_TRUE(reader_.Extract(entries_, u"top.txt", dir.WidePath()));
     EXPECT_EQ(Read(dir, "top.txt"), "top");
+#endif
 }
 
 TEST_F(PackageExtract, WritesOneNamedEntryFoundWithoutRegardToCase) {

@@ -9,6 +9,7 @@
 
 #include "PackageBytes.h"
 #include "TestSupport.h"
+#include "package/PackageOutput.h"
 #include "sysutil/DirectoryUtils.h"
 
 namespace {
@@ -32,11 +33,28 @@ TEST(PackageExtractWin, DoubledBackslashDestinations) {
     EXPECT_EQ(info.nFileSizeLow, 3u);
     EXPECT_TRUE(IsDirectory((dir + u"D").c_str()));
 
-    // Whole extraction over it again replaces the file.
-    ASSERT_TRUE(reader.Extract(entries, u"", dir));
+    // A file that is there already is never written through: the
+    // extraction fails and leaves it as it was.
+    ASSERT_TRUE(WriteFileBytes(U8(written), "planted"));
+    size_t failed = entries.size();
+    EXPECT_FALSE(reader.Extract(entries, u"", dir, &failed));
+    ASSERT_LT(failed, entries.size());
     std::string content;
     ASSERT_TRUE(ReadFileBytes(U8(written), content));
-    EXPECT_EQ(content, "abc");
+    EXPECT_EQ(content, "planted");
+}
+
+TEST(PackageExtractWin, OutputDirectories) {
+    TempDir temp;
+    const std::u16string dir = temp.WidePath();
+    EXPECT_TRUE(CreatePackageOutputDirectories((dir + u"a\\b.c\\d\\").c_str()));
+    EXPECT_TRUE(IsDirectory((dir + u"a\\b.c\\d").c_str()));
+    // Again, and with '/' and a doubled separator: all there already.
+    EXPECT_TRUE(CreatePackageOutputDirectories((dir + u"a/b.c\\\\d").c_str()));
+    // A file where a directory must go.
+    ASSERT_TRUE(WriteFileBytes(temp.Path() + "file", "x"));
+    EXPECT_FALSE(CreatePackageOutputDirectories((dir + u"file\\sub\\").c_str()));
+    EXPECT_TRUE(CreatePackageOutputDirectories(u"C:\\"));
 }
 
 TEST(DirectoryUtilsWin, DrivePathsAndSystemErrors) {
