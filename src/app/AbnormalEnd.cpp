@@ -32,6 +32,7 @@ SRWLOCK g_noteLock = SRWLOCK_INIT;
 wchar_t* g_packageDir = nullptr;
 wchar_t* g_walkPath = nullptr;
 HANDLE g_instance = nullptr;
+HANDLE g_packageLock = nullptr;
 
 // The thread that ends the process; 0 until one does.
 volatile LONG g_endingThread = 0;
@@ -156,6 +157,12 @@ void NoteAbnormalEndPackageDir(const std::u16string& directory) {
     ReleaseSRWLockExclusive(&g_noteLock);
 }
 
+void NoteAbnormalEndPackageLock(HANDLE lock) {
+    AcquireSRWLockExclusive(&g_noteLock);
+    g_packageLock = lock;
+    ReleaseSRWLockExclusive(&g_noteLock);
+}
+
 void NoteAbnormalEndInstance(HANDLE mutex) {
     AcquireSRWLockExclusive(&g_noteLock);
     g_instance = mutex;
@@ -198,6 +205,8 @@ void EndAbnormally(const char* reason) {
     bool locked = false;
     for (int i = 0; i < kNoteLockTries && !(locked = TryAcquireSRWLockExclusive(&g_noteLock)); ++i) Sleep(10);
     if (locked) {
+        if (g_packageLock != nullptr) CloseHandle(g_packageLock);
+        g_packageLock = nullptr;
         RemovePackageDir();
         if (g_instance != nullptr) CloseHandle(g_instance);
         g_instance = nullptr;

@@ -18,6 +18,11 @@
 // of its own, so that the end needs no allocation.
 void NoteAbnormalEndPackageDir(const std::u16string& directory);
 
+// Notes the lock that the package directory's session keeps open inside
+// it (null: none any more). An abnormal end closes it before it removes the
+// directory, since this process's own open lock would keep the directory.
+void NoteAbnormalEndPackageLock(HANDLE lock);
+
 // Notes the single-instance mutex that an abnormal end releases; null:
 // none any more. The handle stays owned by the caller.
 void NoteAbnormalEndInstance(HANDLE mutex);

@@ -45,6 +45,7 @@ bool PackageSession::EnsureDirectory(const std::u16string& tempDir, TemporaryNum
         Remove();
         return false;
     }
+    NoteAbnormalEndPackageLock(lock_.Get());
     content_.SetDirectory(created);
     return true;
 }
@@ -88,6 +89,7 @@ PrepareFailure PackageSession::ExtractAndLoadScript(SetupScript& script, const c
 void PackageSession::Remove() {
     if (directory_.empty()) return;
     // The lock goes first: the tree's deletion removes it too.
+    NoteAbnormalEndPackageLock(nullptr);
     lock_.Reset();
     DeleteDirectoryTree(directory_.c_str());
     directory_.clear();

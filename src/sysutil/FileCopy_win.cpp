@@ -1,5 +1,4 @@
 #include <windows.h>
-#include <ntsecapi.h>
 
 #include <cwchar>
 #include <string>
@@ -8,6 +7,7 @@
 #include "sysutil/FileUtilsCommon_win.h"
 #include "sysutil/Handles.h"
 #include "sysutil/ProcessUtils.h"
+#include "sysutil/TemporaryItems.h"
 
 using namespace fileutil;
 
@@ -33,8 +33,8 @@ bool IsExecutableName(const wchar_t* path) {
 // left-over file is: "_New_" the new file, "_Discard_" the old one.
 std::wstring SideName(const wchar_t* target, const wchar_t* tag) {
     static LONG fallback = 0;
-    ULONG value = 0;
-    if (!RtlGenRandom(&value, sizeof value)) {
+    uint32_t value = 0;
+    if (!DrawSystemRandom(value)) {
         // Never expected; the names then still differ from one try to the next.
         value = GetTickCount() * 2654435761u ^ GetCurrentProcessId() ^
                 static_cast<ULONG>(InterlockedIncrement(&fallback)) * 40503u;

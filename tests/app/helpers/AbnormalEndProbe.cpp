@@ -15,6 +15,8 @@
 
 #include "app/AbnormalEnd.h"
 #include "appcore/LogFile.h"
+#include "sysutil/Handles.h"
+#include "sysutil/StaleTemporaryItems.h"
 
 namespace {
 
@@ -72,7 +74,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     if (arguments == nullptr || count != 4) return 2;
     if (!OpenLogFile(U(arguments[1]))) return 2;
     LogText(u"The probe runs");
+    // As a package session does: the directory holds a lock this process
+    // keeps open, which the end must let go of before it removes the tree.
     NoteAbnormalEndPackageDir(U(arguments[2]));
+    UniqueHandle lock;
+    if (LockTemporaryDirectory(U(arguments[2]), lock) != RESULT_OK) return 2;
+    NoteAbnormalEndPackageLock(lock.Get());
     Break(arguments[3]);
     return 3;
 }
