@@ -18,7 +18,11 @@ ResultCode SystemCopyFile(const char16_t* source, const char16_t* target, bool f
 
 void SystemWait(uint32_t milliseconds) { Sleep(milliseconds); }
 
-FileSteps g_steps = {SystemCopyFile, SystemWait};
+bool SystemIsLink(const char16_t*, uint32_t attributes) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+FileSteps g_steps = {SystemCopyFile, SystemWait, SystemIsLink};
 
 }  // namespace
 
@@ -26,6 +30,7 @@ FileSteps SetFileSteps(const FileSteps& steps) {
     const FileSteps previous = g_steps;
     g_steps.copyFile = steps.copyFile ? steps.copyFile : SystemCopyFile;
     g_steps.waitBeforeRetry = steps.waitBeforeRetry ? steps.waitBeforeRetry : SystemWait;
+    g_steps.isLink = steps.isLink ? steps.isLink : SystemIsLink;
     return previous;
 }
 
