@@ -11,6 +11,13 @@
 
 zs_fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# A time limit in seconds stretched by the stage's time factor
+# (ZS_TIMEOUT_SCALE: several times slower on an emulated CPU). Waits end as
+# soon as what they wait for has happened; only a failure pays the limit.
+zs_limit() {  # seconds
+  echo $(( $1 * ${ZS_TIMEOUT_SCALE:-1} ))
+}
+
 # The native packer: $ZPACK when set, otherwise built once (without
 # sanitizers) into BUILD_DIR/zpack-native.
 zs_find_zpack() {  # src build
