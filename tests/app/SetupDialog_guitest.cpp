@@ -541,17 +541,27 @@ TEST_F(SetupDialogTest, SilentRunsUnseenAndEndsByItself) {
         options.uninstallList = options.installList;
         Seen seen;
         SetupOutcome outcome = RunWizard(controller, options, [&](WizardDriver& d, Seen& s) {
-            HWND w = d.WaitForWizard(kWait);
+            HWND w = d.WaitForWizardWindow(kWait);
             s.Check(w != nullptr, "no window of the silent run");
             if (w) {
-                // Found while it initialises, the window may not be shrunk yet.
-                bool unseen = d.WaitUntil([&] {
-                    RECT rect = {};
-                    LONG_PTR exStyle = GetWindowLongPtrW(w, GWL_EXSTYLE);
-                    return GetWindowRect(w, &rect) && rect.right == rect.left && rect.bottom == rect.top &&
-                           (exStyle & WS_EX_TOOLWINDOW) && !(exStyle & WS_EX_APPWINDOW);
+                // Made without WS_VISIBLE and never shown, and without a
+                // taskbar button once initialised (found while it
+                // initialises, it may not have its style yet); watched for
+                // a while longer as the run goes on.
+                bool shown = false;
+                const bool styled = d.WaitUntil([&] {
+                    shown = shown || IsWindowVisible(w);
+                    const LONG_PTR exStyle = GetWindowLongPtrW(w, GWL_EXSTYLE);
+                    return (exStyle & WS_EX_TOOLWINDOW) && !(exStyle & WS_EX_APPWINDOW);
                 }, kWait);
-                s.Check(unseen, "the window has a size or a taskbar button");
+                const DWORD start = GetTickCount();
+                while (GetTickCount() - start < 500) {
+                    shown = shown || IsWindowVisible(w);
+                    Sleep(20);
+                }
+                s.Check(IsWindow(w) != FALSE, "the window went before the run's program ended");
+                s.Check(styled, "the window has a taskbar button");
+                s.Check(!shown, "the window showed");
             }
             s.Check(WriteFileBytes(go, "go"), "cannot write " + go);
         }, seen);
