@@ -54,7 +54,7 @@ zs_e2e_init() {  # src build kind name
 
   # A prefix of this test's own, copied from the build's prefix (made on
   # first use), so that what the test installs disturbs no other test.
-  "$ZS_WINE_RUN" --root "$ZS_WINE_ROOT" "$ZS_KIND" cmd /c exit 0 >/dev/null 2>&1
+  "$ZS_WINE_RUN" --root "$ZS_WINE_ROOT" "$ZS_KIND" --prepare >/dev/null 2>&1
   local rc=$?
   [ $rc -eq 77 ] && { echo "skipped: the $ZS_KIND prefix is not available on this host"; exit 77; }
   [ $rc -eq 0 ] || zs_fail "the $ZS_KIND prefix could not be made"

@@ -47,7 +47,7 @@ printf 'hello\n' >"$prod/Program/readme.txt"
 head -c 3000000 /dev/urandom >"$prod/Program/bin/large.bin"
 
 run_probe() {  # installer, output file
-  "$ZS_WINE_RUN" --root "$ZS_WINE_ROOT" "$kind" "$1" >"$2" 2>"$work/wine.err"
+  "$ZS_WINE_RUN" --root "$ZS_WINE_ROOT" "$kind" --prefix zpack-build "$1" >"$2" 2>"$work/wine.err"
 }
 
 expect_carries_product() {  # installer
