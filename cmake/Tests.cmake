@@ -81,19 +81,22 @@ foreach(dir ${ZS_TEST_DIRS})
   target_link_libraries(${exe} PRIVATE ztestsupport GTest::gtest_main)
   target_compile_options(${exe} PRIVATE ${ZS_WARNINGS})
   if(ZS_WINDOWS)
-    set(display "")
-    if(guitests)
-      set(display --xvfb)
+    # Every Windows test runs on a virtual display of its own, in a prefix
+    # of its own (a copy of the kind's prefix): a message box on a path that
+    # must show none waits there as it would for a person. Where no test
+    # shows windows (no *_guitest.cpp) a window that shows at all fails
+    # the test at once.
+    set(display --xvfb)
+    if(NOT guitests)
+      list(APPEND display --windowless)
     endif()
     foreach(prefix ${ZS_PREFIXES})
       add_test(NAME ${prefix}.${name}
                COMMAND ${ZS_ON_I386} ${ZS_WINE_RUN} --root ${ZS_WINE_ROOT} ${prefix} ${display}
-                       $<TARGET_FILE:${exe}>)
+                       --prefix ${name} $<TARGET_FILE:${exe}>)
       set_tests_properties(${prefix}.${name} PROPERTIES
-        TIMEOUT ${zs_wine_timeout} ENVIRONMENT "ZS_PREFIX_KIND=${prefix}")
-      if(display)
-        set_tests_properties(${prefix}.${name} PROPERTIES RESOURCE_LOCK display-${prefix})
-      endif()
+        TIMEOUT ${zs_wine_timeout}
+        ENVIRONMENT "ZS_PREFIX_KIND=${prefix};ZS_TIMEOUT_SCALE=${ZS_TIMEOUT_SCALE}")
     endforeach()
   else()
     add_test(NAME native.${name} COMMAND ${exe})
@@ -108,11 +111,16 @@ if(ZS_WINDOWS)
   foreach(script ${ZS_E2E})
     get_filename_component(name ${script} NAME_WE)
     foreach(prefix ${ZS_PREFIXES})
+      # The release tarball runs nothing under Wine: it is checked once,
+      # with the 64-bit prefix.
+      if(name STREQUAL "zpack_dist_e2e" AND NOT prefix STREQUAL "win64")
+        continue()
+      endif()
       add_test(NAME ${prefix}.e2e.${name}
                COMMAND ${ZS_ON_I386} bash ${script} ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${prefix})
       set_tests_properties(${prefix}.e2e.${name} PROPERTIES
         TIMEOUT ${zs_wine_timeout} ENVIRONMENT
-        "ZS_WINE_RUN=${ZS_WINE_RUN};ZS_WINE_ROOT=${ZS_WINE_ROOT};ZS_WINE_TIMEOUT_EACH=${zs_call_timeout}")
+        "ZS_WINE_RUN=${ZS_WINE_RUN};ZS_WINE_ROOT=${ZS_WINE_ROOT};ZS_WINE_TIMEOUT_EACH=${zs_call_timeout};ZS_TIMEOUT_SCALE=${ZS_TIMEOUT_SCALE}")
     endforeach()
   endforeach()
 endif()
@@ -196,18 +204,27 @@ if(ZS_WINDOWS AND TARGET sysutil_tests)
     set_target_properties(zs_${variant} PROPERTIES PREFIX "")
     add_dependencies(sysutil_tests zs_${variant})
   endforeach()
-  # The tests that need top-level windows run once more on a virtual display
-  # (without one they skip).
+endif()
+
+# The paths of text and package names in code page 936 (Chinese, PRC),
+# which the system's ANSI code page decides on Windows: run once more with
+# Wine set to that locale, in a prefix of their own. Here a skipped test,
+# or none run at all, is a failure.
+if(ZS_WINDOWS)
   foreach(prefix ${ZS_PREFIXES})
-    add_test(NAME ${prefix}.sysutil.windows
-             COMMAND ${ZS_ON_I386} ${ZS_WINE_RUN} --root ${ZS_WINE_ROOT} ${prefix} --xvfb
-                     $<TARGET_FILE:sysutil_tests> --gtest_filter=ProcessUtilsTest.Windowed*)
-    set_tests_properties(${prefix}.sysutil.windows PROPERTIES
-      TIMEOUT ${zs_wine_timeout} ENVIRONMENT "ZS_PREFIX_KIND=${prefix}"
-      RESOURCE_LOCK display-${prefix})
-    # These tests restart the prefix (wineboot -r), which carries out every
-    # pending file operation in it: nothing else may run there meanwhile.
-    set_tests_properties(${prefix}.sysutil PROPERTIES RUN_SERIAL TRUE)
+    foreach(dir text package)
+      if(NOT TARGET ${dir}_tests)
+        continue()
+      endif()
+      add_test(NAME ${prefix}.${dir}.cp936
+               COMMAND ${ZS_ON_I386} ${ZS_WINE_RUN} --root ${ZS_WINE_ROOT} ${prefix} --xvfb --windowless
+                       --prefix ${dir}-zh_CN --locale zh_CN.UTF-8
+                       $<TARGET_FILE:${dir}_tests> --gtest_filter=*936*)
+      set_tests_properties(${prefix}.${dir}.cp936 PROPERTIES
+        TIMEOUT ${zs_wine_timeout}
+        ENVIRONMENT "ZS_PREFIX_KIND=${prefix};ZS_TIMEOUT_SCALE=${ZS_TIMEOUT_SCALE}"
+        FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|\\[  PASSED  \\] 0 tests")
+    endforeach()
   endforeach()
 endif()
 

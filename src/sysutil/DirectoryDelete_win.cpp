@@ -47,7 +47,7 @@ ResultCode DeleteTree(const std::wstring& path, DWORD attributes) {
     // A junction or directory link is removed as a link: walking into it
     // would delete files that live elsewhere.
     const bool walk = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+                      !CurrentFileSteps().isLink(reinterpret_cast<const char16_t*>(path.c_str()), attributes);
     if (walk) {
         WIN32_FIND_DATAW entry;
         FindHandle listing(FindFirstFileW(ChildPath(path, L"*").c_str(), &entry));

@@ -26,7 +26,11 @@ ResultCode SystemMoveFile(const char16_t* from, const char16_t* to, uint32_t fla
     return RESULT_OK;
 }
 
-FileSteps g_steps = {SystemCopyFile, SystemWait, SystemMoveFile};
+bool SystemIsLink(const char16_t*, uint32_t attributes) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+FileSteps g_steps = {SystemCopyFile, SystemWait, SystemMoveFile, SystemIsLink};
 
 }  // namespace
 
@@ -35,6 +39,7 @@ FileSteps SetFileSteps(const FileSteps& steps) {
     g_steps.copyFile = steps.copyFile ? steps.copyFile : SystemCopyFile;
     g_steps.waitBeforeRetry = steps.waitBeforeRetry ? steps.waitBeforeRetry : SystemWait;
     g_steps.moveFile = steps.moveFile ? steps.moveFile : SystemMoveFile;
+    g_steps.isLink = steps.isLink ? steps.isLink : SystemIsLink;
     return previous;
 }
 

@@ -114,8 +114,10 @@ constexpr uint32_t kSharingRetryMilliseconds = 200;
 
 // Steps of the functions above that tests put their own in place of: the
 // copy of one file (so that a copy can be made to fail), the wait between
-// two tries (so that a file can be released within it) and the renames that
-// put a new file in place (so that a swap can be made to fail half-way).
+// two tries (so that a file can be released within it), the renames that
+// put a new file in place (so that a swap can be made to fail half-way) and
+// the test of a tree's entry for a link (so that a directory can stand in
+// for a link where the system makes none).
 struct FileSteps {
     // Copies `source` to `target`, replacing a file of that name unless
     // `failIfExists`. 0 or the system's error; on failure no partial target
@@ -126,6 +128,11 @@ struct FileSteps {
     // Renames `from` to `to` at once (MoveFileEx with `flags`; never the
     // operations recorded for the next restart). 0 or the system's error.
     ResultCode (*moveFile)(const char16_t* from, const char16_t* to, uint32_t flags);
+    // True when the entry `path` of a tree that DeleteDirectoryTree
+    // removes is a link (a junction or a directory symbolic link), which is
+    // removed as itself and never walked into; `attributes` as the listing
+    // of its directory gave them. The system's step: a reparse point.
+    bool (*isLink)(const char16_t* path, uint32_t attributes);
 };
 
 // Puts `steps` in place (a null member: the system's own step) and answers

@@ -1,7 +1,9 @@
 // A main list run the way the wizard runs it: through the runner with the
-// wizard's own progress callback. Under Wine the trusted-site actions and
-// most task commands fail; the wizard lets the list go on after any
-// failure of those kinds, and the steps after them still run.
+// wizard's own progress callback. The trusted-site actions and the task
+// commands fail here, as they do under Wine (the test's own zone managers
+// and Task Scheduler answer what Wine's answer, so the run is the same on
+// any system); the wizard lets the list go on after any failure of those
+// kinds, and the steps after them still run.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "FakeTaskScheduler.h"
+#include "FakeZoneManagers.h"
 #include "TestSupport.h"
 #include "app/ActionRunner.h"
 #include "app/SetupController.h"
@@ -52,6 +56,12 @@ protected:
         // The wizard finds itself in the bag; it has no window here, so
         // its progress bar is not drawn.
         ASSERT_EQ(0u, bag.SetPointer(PROPERTY_TAG_DIALOG, &dialog));
+        // Wine's answers: zone mappings and the completion of a task's save
+        // are not implemented, and a task that is not there cannot be
+        // started or ended.
+        zones.world.mapAnswer = E_NOTIMPL;
+        tasks.world.saveCompletedAnswer = E_NOTIMPL;
+        tasks.world.activateAnswer = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }
 
     void Load(const std::string& list) {
@@ -74,6 +84,8 @@ protected:
         ASSERT_EQ(0u, script.Resolve());
     }
 
+    fakecom::FakeZoneManagers zones;
+    fakecom::FakeTaskScheduler tasks;
     TempDir dir;
     SetupController controller;
     SetupDialog dialog{GetModuleHandleW(nullptr), &controller};
@@ -95,7 +107,7 @@ TEST_F(ForgivenFailuresRun, ListGoesOnAfterTrustedSiteAndTaskFailures) {
     EXPECT_EQ(0u, controller.LastRunResult());
     EXPECT_EQ(std::vector<std::string>({
                   "AddTrustedSite 0x80004001",       // zone mappings are not implemented
-                  "SetAppTaskScheduler 0x80004001",  // saved, but Wine has no SaveCompleted
+                  "SetAppTaskScheduler 0x80004001",  // saved, but the save not completed
                   "SetAppTaskScheduler 0x80070002",  // no such task to run
                   "SetAppTaskScheduler 0x80070002",  // nor to end
                   "SetAppTaskScheduler 0x00000000",  // the created task deleted

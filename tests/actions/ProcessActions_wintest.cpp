@@ -28,6 +28,8 @@ namespace {
 //   --zs-child show PATH        writes the show state it was started with to PATH
 //   --zs-child touch PATH MS    sleeps MS, then creates PATH
 //   --zs-child sleep MS         sleeps MS
+//   --zs-child await GO PATH MS waits until the file GO exists (at most MS),
+//                               then creates PATH; without GO ends with 8
 int RunChild(int argc, wchar_t** argv) {
     const std::wstring job = argv[2];
     if (job == L"show" && argc >= 4) {
@@ -46,6 +48,16 @@ int RunChild(int argc, wchar_t** argv) {
     if (job == L"touch" && argc >= 5) {
         Sleep(static_cast<DWORD>(_wtoi(argv[4])));
         HANDLE file = CreateFileW(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        return 0;
+    }
+    if (job == L"await" && argc >= 6) {
+        const DWORD start = GetTickCount();
+        while (GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES) {
+            if (GetTickCount() - start > static_cast<DWORD>(_wtoi(argv[5]))) return 8;
+            Sleep(20);
+        }
+        HANDLE file = CreateFileW(argv[4], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
         return 0;
     }
@@ -102,7 +114,7 @@ public:
     ~Child() {
         if (process_ && !Ended(0)) {
             TerminateProcess(process_.Get(), 1);
-            WaitForSingleObject(process_.Get(), 5000);
+            WaitForSingleObject(process_.Get(), EndedProcessWait());
         }
     }
     bool Ended(DWORD ms) const { return WaitForSingleObject(process_.Get(), ms) == WAIT_OBJECT_0; }
@@ -117,7 +129,7 @@ public:
                 return EnumProcessModules(process_.Get(), &module, sizeof(module), &needed) &&
                        GetModuleFileNameExW(process_.Get(), module, path, MAX_PATH) != 0;
             },
-            10000);
+            ScaledWait(10000));
     }
     DWORD Id() const { return id_; }
 
@@ -240,12 +252,17 @@ TEST_F(ProcessActionsTest, StartProcessWaitsUnlessToldNotTo) {
               RESULT_OK);
     EXPECT_TRUE(Exists(waited));
 
+    // The program writes its marker only once the test has looked (the
+    // file "go"), however slow the machine: an action that waited for it
+    // would wait the whole minute and find no marker afterwards.
+    const std::string go = temp_.Path() + "go";
     const std::string later = temp_.Path() + "later.txt";
-    EXPECT_EQ(Run("<StartProcess Src=\"" + SelfPath() + "\" CmdLine=\"--zs-child touch &quot;" + later +
-                  "&quot; 1500\" Wait=\"false\"/>"),
+    EXPECT_EQ(Run("<StartProcess Src=\"" + SelfPath() + "\" CmdLine=\"--zs-child await &quot;" + go +
+                  "&quot; &quot;" + later + "&quot; 60000\" Wait=\"false\"/>"),
               RESULT_OK);
     EXPECT_FALSE(Exists(later));
-    EXPECT_TRUE(WaitFor([&] { return Exists(later); }, 20000));
+    ASSERT_TRUE(WriteFileBytes(go, "go"));
+    EXPECT_TRUE(WaitFor([&] { return Exists(later); }, ScaledWait(20000)));
 }
 
 // Hidden unless Silent says otherwise.
@@ -297,12 +314,12 @@ TEST_F(ProcessActionsTest, KillProcessByNameAndByFullPath) {
     std::string upper = inA;
     for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
     EXPECT_EQ(Run("<KillProcess Name=\"" + upper + "\"/>"), RESULT_OK);
-    EXPECT_TRUE(a1.Ended(5000));
-    EXPECT_TRUE(a2.Ended(5000));
+    EXPECT_TRUE(a1.Ended(EndedProcessWait()));
+    EXPECT_TRUE(a2.Ended(EndedProcessWait()));
     EXPECT_FALSE(b.Ended(0));
 
     EXPECT_EQ(Run("<KillProcess Name=\"" + name + "\"/>"), RESULT_OK);
-    EXPECT_TRUE(b.Ended(5000));
+    EXPECT_TRUE(b.Ended(EndedProcessWait()));
     EXPECT_FALSE(bystander.Ended(0));
 
     // Nothing left to end is no failure.
@@ -315,7 +332,7 @@ TEST_F(ProcessActionsTest, KillProcessById) {
     ASSERT_TRUE(child.Start(SelfPath(), "sleep 60000"));
     ASSERT_TRUE(bystander.Start(SelfPath(), "sleep 60000"));
     EXPECT_EQ(Run("<KillProcess Pid=\"" + std::to_string(child.Id()) + "\"/>"), RESULT_OK);
-    EXPECT_TRUE(child.Ended(5000));
+    EXPECT_TRUE(child.Ended(EndedProcessWait()));
     EXPECT_FALSE(bystander.Ended(0));
 
     // An id that no process has: the system's error from opening it.

@@ -9,6 +9,7 @@
 #include "ActionFixture.h"
 #include "FakeTaskScheduler.h"
 #include "TestSupport.h"
+#include "UnderWine.h"
 #include "actions/SetAppTaskSchedulerAction.h"
 #include "sysutil/Handles.h"
 #include "sysutil/ScheduledTask.h"
@@ -365,19 +366,24 @@ TEST(SetAppTaskSchedulerAction, ExecuteHandsItsFieldsToTheTaskScheduler) {
     }
 }
 
-// ---- the real Task Scheduler under Wine ---------------------------------------
+// ---- the system's own Task Scheduler ------------------------------------------
 
 const char16_t* U(const std::wstring& text) { return reinterpret_cast<const char16_t*>(text.c_str()); }
 
-// Wine's Task Scheduler, used the plain way to look at what the operation
-// left behind and to save tasks the way Wine can.
-class WineTasks {
+// What the system answers when a saved task's save is completed: Wine saves
+// the task but does not implement SaveCompleted; Windows completes it. (The
+// fakes above are where a Create that succeeds is checked in full.)
+HRESULT SaveCompletedAnswer() { return RunsUnderWine() ? E_NOTIMPL : S_OK; }
+
+// The system's Task Scheduler, used the plain way to look at what the
+// operation left behind and to save tasks the way every system can.
+class SystemTasks {
 public:
-    WineTasks() {
+    SystemTasks() {
         CoCreateInstance(CLSID_CTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskScheduler,
                          scheduler_.ReceiveVoid());
     }
-    ~WineTasks() {
+    ~SystemTasks() {
         if (scheduler_) scheduler_->Delete(name.c_str());
     }
     bool Ready() const { return static_cast<bool>(scheduler_); }
@@ -416,12 +422,11 @@ std::wstring Parameters(ITask* task) {
     return value;
 }
 
-TEST(ScheduledTaskUnderWine, CreateReplacesTheTaskWithItsTrigger) {
-    WineTasks wine;
-    ASSERT_TRUE(wine.Ready());
-    // Wine saves such a task but does not implement SaveCompleted.
-    ASSERT_EQ(E_NOTIMPL, wine.Save(L"/c old"));
-    ComPtr<ITask> old = wine.Open();
+TEST(ScheduledTaskOnThisSystem, CreateReplacesTheTaskWithItsTrigger) {
+    SystemTasks system;
+    ASSERT_TRUE(system.Ready());
+    ASSERT_EQ(SaveCompletedAnswer(), system.Save(L"/c old"));
+    ComPtr<ITask> old = system.Open();
     ASSERT_TRUE(old);
     EXPECT_EQ(L"/c old", Parameters(old.Get()));
     old.Reset();
@@ -430,12 +435,12 @@ TEST(ScheduledTaskUnderWine, CreateReplacesTheTaskWithItsTrigger) {
     // is still set up and saved, and what SaveCompleted answers is the result.
     SYSTEMTIME before, after;
     GetSystemTime(&before);
-    EXPECT_EQ(static_cast<ResultCode>(E_NOTIMPL),
-              ManageScheduledTask(U(wine.name), u"C:\\windows\\system32\\cmd.exe", u"/c new", 20,
+    EXPECT_EQ(static_cast<ResultCode>(SaveCompletedAnswer()),
+              ManageScheduledTask(U(system.name), u"C:\\windows\\system32\\cmd.exe", u"/c new", 20,
                                   TASK_COMMAND_CREATE, u"zs test"));
     GetSystemTime(&after);
 
-    ComPtr<ITask> task = wine.Open();
+    ComPtr<ITask> task = system.Open();
     ASSERT_TRUE(task);
     EXPECT_EQ(L"/c new", Parameters(task.Get()));
     LPWSTR app = nullptr;
@@ -461,28 +466,28 @@ TEST(ScheduledTaskUnderWine, CreateReplacesTheTaskWithItsTrigger) {
     EXPECT_EQ(20u, t.MinutesInterval);
 }
 
-TEST(ScheduledTaskUnderWine, RunEndAndDeleteReachASavedTask) {
-    WineTasks wine;
-    ASSERT_TRUE(wine.Ready());
-    ASSERT_EQ(E_NOTIMPL, wine.Save(L"/c exit"));
-    ASSERT_TRUE(wine.Open());
+TEST(ScheduledTaskOnThisSystem, RunEndAndDeleteReachASavedTask) {
+    SystemTasks system;
+    ASSERT_TRUE(system.Ready());
+    ASSERT_EQ(SaveCompletedAnswer(), system.Save(L"/c exit"));
+    ASSERT_TRUE(system.Open());
 
-    ResultCode run = ManageScheduledTask(U(wine.name), u"", u"", 0, TASK_COMMAND_RUN, u"");
-    ResultCode end = ManageScheduledTask(U(wine.name), u"", u"", 0, TASK_COMMAND_END, u"");
-    // Wine takes the run request; the task is then not running, so End
-    // finds nothing to end.
+    ResultCode run = ManageScheduledTask(U(system.name), u"", u"", 0, TASK_COMMAND_RUN, u"");
+    ResultCode end = ManageScheduledTask(U(system.name), u"", u"", 0, TASK_COMMAND_END, u"");
+    // The run request is taken; End then ends the task if it still runs
+    // (under Wine it no longer does) and answers 0 either way.
     EXPECT_EQ(0u, run);
     EXPECT_EQ(0u, end);
-    EXPECT_TRUE(wine.Open());
+    EXPECT_TRUE(system.Open());
 
     // Delete removes the task; deleting it once more is no failure.
-    EXPECT_EQ(0u, ManageScheduledTask(U(wine.name), u"", u"", 0, TASK_COMMAND_DELETE, u""));
-    EXPECT_FALSE(wine.Open());
-    EXPECT_EQ(0u, ManageScheduledTask(U(wine.name), u"", u"", 0, TASK_COMMAND_DELETE, u""));
+    EXPECT_EQ(0u, ManageScheduledTask(U(system.name), u"", u"", 0, TASK_COMMAND_DELETE, u""));
+    EXPECT_FALSE(system.Open());
+    EXPECT_EQ(0u, ManageScheduledTask(U(system.name), u"", u"", 0, TASK_COMMAND_DELETE, u""));
 
     // A task that is not there cannot be run or ended.
-    EXPECT_EQ(0x80070002u, ManageScheduledTask(U(wine.name), u"", u"", 0, TASK_COMMAND_RUN, u""));
-    EXPECT_EQ(0x80070002u, ManageScheduledTask(U(wine.name), u"", u"", 0, TASK_COMMAND_END, u""));
+    EXPECT_EQ(0x80070002u, ManageScheduledTask(U(system.name), u"", u"", 0, TASK_COMMAND_RUN, u""));
+    EXPECT_EQ(0x80070002u, ManageScheduledTask(U(system.name), u"", u"", 0, TASK_COMMAND_END, u""));
 }
 
 }  // namespace

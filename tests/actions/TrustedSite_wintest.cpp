@@ -8,6 +8,7 @@
 
 #include "ActionFixture.h"
 #include "FakeZoneManagers.h"
+#include "UnderWine.h"
 #include "actions/AddTrustedSiteAction.h"
 #include "actions/DelTrustedSiteAction.h"
 #include "sysutil/Handles.h"
@@ -172,8 +173,10 @@ TEST(TrustedSiteActions, ParseAndDescription) {
     EXPECT_EQ("before", Utf8(out));
 }
 
-// The real managers under Wine: the zone attributes work, the mapping call
-// answers E_NOTIMPL. The zone's flags are what they were before.
+// The system's own managers. Wine implements the zone attributes but
+// answers E_NOTIMPL for the mapping itself; Windows makes the mapping and
+// removes it again. Either way the zone's flags are what they were before.
+// (The fakes above are where the mapping's success path is checked.)
 DWORD TrustedZoneFlags() {
     CoInitScope com;
     ComPtr<IInternetZoneManager> zones;
@@ -186,21 +189,22 @@ DWORD TrustedZoneFlags() {
     return attributes.dwFlags;
 }
 
-TEST(TrustedSiteUnderWine, MappingIsNotImplementedAndTheZoneKeepsItsFlags) {
+TEST(TrustedSiteOnThisSystem, MappingAnswersAsTheSystemDoesAndTheZoneKeepsItsFlags) {
+    const ResultCode answer = static_cast<ResultCode>(RunsUnderWine() ? E_NOTIMPL : S_OK);
     const DWORD before = TrustedZoneFlags();
     ASSERT_LT(before, 0xFFFFFFFEu);
     // The verification flag is on, so the switch around the call is made.
     EXPECT_NE(0u, before & ZAFLAGS_REQUIRE_VERIFICATION);
 
-    EXPECT_EQ(static_cast<ResultCode>(E_NOTIMPL), SetTrustedSite(u"http://*.zs-test.example", false));
+    EXPECT_EQ(answer, SetTrustedSite(u"http://*.zs-test.example", false));
     EXPECT_EQ(before, TrustedZoneFlags());
-    EXPECT_EQ(static_cast<ResultCode>(E_NOTIMPL), SetTrustedSite(u"http://*.zs-test.example", true));
+    EXPECT_EQ(answer, SetTrustedSite(u"http://*.zs-test.example", true));
     EXPECT_EQ(before, TrustedZoneFlags());
 
     One<AddTrustedSiteAction> add("<AddTrustedSite Url=\"http://*.zs-test.example\"/>");
-    EXPECT_EQ(static_cast<ResultCode>(E_NOTIMPL), add.Execute());
+    EXPECT_EQ(answer, add.Execute());
     One<DelTrustedSiteAction> del("<DelTrustedSite Url=\"http://*.zs-test.example\"/>");
-    EXPECT_EQ(static_cast<ResultCode>(E_NOTIMPL), del.Execute());
+    EXPECT_EQ(answer, del.Execute());
     EXPECT_EQ(before, TrustedZoneFlags());
 }
 

@@ -71,6 +71,7 @@ std::string MakeScript(const ScriptOptions& options) {
     s += "</CustomString>\n<ActionDescString>\n";
     s += Text("DelFile", "Removing $[src]");
     s += Text("File", "Copying $[src]");
+    s += Text("StartProcess", "Starting $[src]");
     s += "</ActionDescString>\n";
     s += "<Action name=\"Insall\">" + options.installList + "</Action>\n";
     s += "<Action name=\"Install Finish\">" + options.finishList + "</Action>\n";
@@ -514,33 +515,62 @@ TEST_F(SetupDialogTest, SameInstalledVersionAsksNothing) {
     Report(seen);
 }
 
+// The build tree's helper program (zs_proc_helper), through Wine's drive Z:.
+std::string HelperPath() {
+    std::string path = std::string("Z:") + ZS_BINARY_DIR + "/zs_proc_helper.exe";
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
 TEST_F(SetupDialogTest, SilentRunsUnseenAndEndsByItself) {
     for (int32_t mode : {RUN_MODE_INSTALL, RUN_MODE_UNINSTALL}) {
         SetupController controller;
         KeepExecutable(controller);
         controller.SetRunMode(mode);
         controller.SetSilent(1);
+        // The run's one action waits for a program that ends only once the
+        // driver has looked at the window (the file "go"), so that the
+        // window is still there to be looked at however slow the machine.
+        TempDir dir;
+        const std::string go = dir.Path() + "go";
+        const std::string ran = dir.Path() + "ran";
         ScriptOptions options;
-        options.installList = "<DelFile Src=\"C:\\WizardTestNothing\\none.txt\"/>";
+        options.installList = "<StartProcess Src=\"" + HelperPath() + "\" CmdLine=\"await &quot;" + go +
+                              "&quot; &quot;" + ran + "&quot; 600000\" Wait=\"true\"/>";
         options.uninstallList = options.installList;
         Seen seen;
-        SetupOutcome outcome = RunWizard(controller, options, [](WizardDriver& d, Seen& s) {
-            HWND w = d.WaitForWizard(20000);
-            if (!w) return;  // it may have ended already
-            // Found while it initialises, the window may not be shrunk yet.
-            bool unseen = d.WaitUntil([&] {
-                RECT rect = {};
-                LONG_PTR exStyle = GetWindowLongPtrW(w, GWL_EXSTYLE);
-                return !IsWindow(w) || (GetWindowRect(w, &rect) && rect.right == rect.left &&
-                                        rect.bottom == rect.top && (exStyle & WS_EX_TOOLWINDOW) &&
-                                        !(exStyle & WS_EX_APPWINDOW));
-            }, kWait);
-            s.Check(unseen, "the window has a size or a taskbar button");
+        SetupOutcome outcome = RunWizard(controller, options, [&](WizardDriver& d, Seen& s) {
+            HWND w = d.WaitForWizardWindow(kWait);
+            s.Check(w != nullptr, "no window of the silent run");
+            if (w) {
+                // Made without WS_VISIBLE and never shown, and without a
+                // taskbar button once initialised (found while it
+                // initialises, it may not have its style yet); watched for
+                // a while longer as the run goes on.
+                bool shown = false;
+                const bool styled = d.WaitUntil([&] {
+                    shown = shown || IsWindowVisible(w);
+                    const LONG_PTR exStyle = GetWindowLongPtrW(w, GWL_EXSTYLE);
+                    return (exStyle & WS_EX_TOOLWINDOW) && !(exStyle & WS_EX_APPWINDOW);
+                }, kWait);
+                const DWORD start = GetTickCount();
+                while (GetTickCount() - start < 500) {
+                    shown = shown || IsWindowVisible(w);
+                    Sleep(20);
+                }
+                s.Check(IsWindow(w) != FALSE, "the window went before the run's program ended");
+                s.Check(styled, "the window has a taskbar button");
+                s.Check(!shown, "the window showed");
+            }
+            s.Check(WriteFileBytes(go, "go"), "cannot write " + go);
         }, seen);
         Report(seen);
         EXPECT_EQ(outcome.end, SetupEnd::RunEnded) << mode;
         EXPECT_TRUE(outcome.runOk) << mode;
         EXPECT_EQ(ExitCodeOf(outcome), 0u) << mode;
+        std::string marker;
+        EXPECT_TRUE(ReadFileBytes(ran, marker)) << mode << ": the run's program did not run to its end";
         // The silent end ran the clean-up.
         EXPECT_EQ(GetFileAttributesW(reinterpret_cast<const wchar_t*>(controller.Context().packageDir.Wide())),
                   INVALID_FILE_ATTRIBUTES)

@@ -16,6 +16,9 @@ public:
     HWND WaitForWizard(DWORD timeoutMs) const;
     // A message box of the UI thread (a dialog without control 1001).
     HWND WaitForMessageBox(DWORD timeoutMs) const;
+    // The wizard's window whether shown or not (a silent run's never is),
+    // or null after `timeoutMs`.
+    HWND WaitForWizardWindow(DWORD timeoutMs) const;
 
     // Waits until `predicate(window)` holds; false after `timeoutMs`.
     template <typename Predicate>
@@ -51,6 +54,6 @@ public:
     void Abort() const { PostThreadMessageW(uiThread_, WM_QUIT, 0, 0); }
 
 private:
-    HWND FindDialog(bool wizard) const;
+    HWND FindDialog(bool wizard, bool shownOnly = true) const;
     DWORD uiThread_;
 };

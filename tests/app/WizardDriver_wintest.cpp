@@ -4,6 +4,7 @@ namespace {
 
 struct Search {
     bool wizard;
+    bool shownOnly;
     HWND found;
 };
 
@@ -13,7 +14,7 @@ BOOL CALLBACK Visit(HWND window, LPARAM parameter) {
     GetClassNameW(window, className, 16);
     if (lstrcmpW(className, L"#32770") != 0) return TRUE;
     // A dialog becomes visible once it has initialised (its texts are set).
-    if (!IsWindowVisible(window)) return TRUE;
+    if (search->shownOnly && !IsWindowVisible(window)) return TRUE;
     bool isWizard = GetDlgItem(window, 1001) != nullptr;
     if (isWizard != search->wizard) return TRUE;
     search->found = window;
@@ -22,8 +23,8 @@ BOOL CALLBACK Visit(HWND window, LPARAM parameter) {
 
 }  // namespace
 
-HWND WizardDriver::FindDialog(bool wizard) const {
-    Search search = {wizard, nullptr};
+HWND WizardDriver::FindDialog(bool wizard, bool shownOnly) const {
+    Search search = {wizard, shownOnly, nullptr};
     EnumThreadWindows(uiThread_, Visit, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -31,6 +32,12 @@ HWND WizardDriver::FindDialog(bool wizard) const {
 HWND WizardDriver::WaitForWizard(DWORD timeoutMs) const {
     HWND found = nullptr;
     WaitUntil([&] { return (found = FindDialog(true)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+HWND WizardDriver::WaitForWizardWindow(DWORD timeoutMs) const {
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindDialog(true, false)) != nullptr; }, timeoutMs);
     return found;
 }
 

@@ -54,7 +54,7 @@ cmp -s "$HELLO" "$INSTALL_DIR/hello.exe" || zs_fail "hello.exe differs from the 
 echo "ok: the compressed product installed byte for byte"
 code=$(zs_run_code "\"$INSTALL_WIN\\uninstall.exe\"" /S)
 [ "$code" = 0 ] || zs_fail "uninstall.exe /S ended with '$code', not 0"
-timeout 120 wineserver -w || zs_fail "the uninstall's processes did not end within 120 s"
+timeout "$(zs_limit 120)" wineserver -w || zs_fail "the uninstall's processes did not end within $(zs_limit 120) s"
 # The example's uninstall list removes the example's files; the files
 # added here stay, and go now.
 rm -rf "$INSTALL_DIR"

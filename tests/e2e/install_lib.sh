@@ -11,6 +11,13 @@
 
 zs_fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# A time limit in seconds stretched by the stage's time factor
+# (ZS_TIMEOUT_SCALE: several times slower on an emulated CPU). Waits end as
+# soon as what they wait for has happened; only a failure pays the limit.
+zs_limit() {  # seconds
+  echo $(( $1 * ${ZS_TIMEOUT_SCALE:-1} ))
+}
+
 # The native packer: $ZPACK when set, otherwise built once (without
 # sanitizers) into BUILD_DIR/zpack-native.
 zs_find_zpack() {  # src build
@@ -47,7 +54,7 @@ zs_e2e_init() {  # src build kind name
 
   # A prefix of this test's own, copied from the build's prefix (made on
   # first use), so that what the test installs disturbs no other test.
-  "$ZS_WINE_RUN" --root "$ZS_WINE_ROOT" "$ZS_KIND" cmd /c exit 0 >/dev/null 2>&1
+  "$ZS_WINE_RUN" --root "$ZS_WINE_ROOT" "$ZS_KIND" --prepare >/dev/null 2>&1
   local rc=$?
   [ $rc -eq 77 ] && { echo "skipped: the $ZS_KIND prefix is not available on this host"; exit 77; }
   [ $rc -eq 0 ] || zs_fail "the $ZS_KIND prefix could not be made"

@@ -17,7 +17,7 @@ for pair in en_US.UTF-8:1 zh_CN.UTF-8:0 zh_TW.UTF-8:2 zh_HK.UTF-8:2 fr_FR.UTF-8:
             ja_JP.UTF-8:5; do
   locale=${pair%%:*} code=${pair##*:}
   if ! out=$(LC_ALL=$locale ZS_EXPECT_LANGUAGE=$code ZS_PREFIX_KIND=$kind \
-             "$ZS_WINE_RUN" --root "$ZS_WINE_ROOT" "$kind" "$tests" \
+             "$ZS_WINE_RUN" --root "$ZS_WINE_ROOT" "$kind" --prefix script-language "$tests" \
              --gtest_filter='SystemLanguage.*' 2>&1); then
     echo "FAIL: $locale should give language $code" >&2
     echo "$out" >&2

@@ -29,7 +29,7 @@ echo "ok: the install made $link"
 
 code=$(zs_run_code "\"$INSTALL_WIN\\uninstall.exe\"" /S)
 [ "$code" = 0 ] || zs_fail "uninstall.exe /S ended with '$code', not 0"
-timeout 120 wineserver -w || zs_fail "the uninstall did not end within 120 s"
+timeout "$(zs_limit 120)" wineserver -w || zs_fail "the uninstall did not end within $(zs_limit 120) s"
 [ ! -e "$link" ] || zs_fail "the shortcut is still there"
 [ ! -e "$menu" ] || zs_fail "the shortcut's folder is still there"
 echo "shortcut: ok"

@@ -53,7 +53,7 @@ code=$(zs_run_code "\"$INSTALL_WIN\\uninstall.exe\"" /S)
 zs_query_entry >/dev/null && zs_fail "the uninstall entry is still there"
 # The command interpreters that delete the two programs' files run on
 # after them.
-timeout 120 wineserver -w || zs_fail "the uninstall's processes did not end within 120 s"
+timeout "$(zs_limit 120)" wineserver -w || zs_fail "the uninstall's processes did not end within $(zs_limit 120) s"
 [ -z "$(zs_temp_leftovers 'Uninstallation_*')" ] || zs_fail "the uninstaller's copy was left: $(zs_temp_leftovers 'Uninstallation_*')"
 [ -z "$(zs_temp_leftovers 'ZerpaneV2Package_*')" ] || zs_fail "a package directory was left after the uninstall"
 echo "ok: silent uninstall through uninstall.exe /S"

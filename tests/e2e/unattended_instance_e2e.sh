@@ -22,12 +22,12 @@ zs_build_example "$WORK/stage" "$WORK/Setup.exe" \
    /<Action name="Install Finish">/,/<\/Action>/{/<StartProcess/d}'
 setup=$(zs_winpath "$WORK/Setup.exe")
 
-zs_watch_windows "$WORK/windows" "$WORK/stop-watch" 200 &
+zs_watch_windows "$WORK/windows" "$WORK/stop-watch" "$(zs_limit 200)" &
 watcher=$!
 
 zs_run_code "$setup" /S "/LOG=$(zs_winpath "$WORK/first.log")" >"$WORK/first.code" &
 first=$!
-zs_wait_for_line "$WORK/first.log" 'Running the list "Insall"' 120 \
+zs_wait_for_line "$WORK/first.log" 'Running the list "Insall"' "$(zs_limit 120)" \
   || zs_fail "the first install did not start its list: $(cat "$WORK/first.log" 2>/dev/null)"
 
 t0=$SECONDS
@@ -36,7 +36,7 @@ took=$((SECONDS - t0))
 [ "$code" = 1618 ] || zs_fail "the second Setup.exe /S ended with '$code', not 1618"
 # Generous for a loaded machine; a second install that waited for a click
 # would run into the time limit of zs_wine instead.
-[ $took -le 60 ] || zs_fail "the second install took $took s to give up"
+[ $took -le "$(zs_limit 60)" ] || zs_fail "the second install took $took s to give up"
 grep -aq 'Another installation of this product is running' "$WORK/second.log" \
   || zs_fail "the second log does not say why: $(cat "$WORK/second.log")"
 grep -aq 'Exit code: 1618 (another installation of this product is running)' "$WORK/second.log" \

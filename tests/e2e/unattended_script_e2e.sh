@@ -81,7 +81,7 @@ grep -aq "Package check: the package's SHA-256 digest differs from its record's"
   || zs_fail "the log does not say which check failed: $(cat "$WORK/damaged.log")"
 zs_run_code "$(zs_winpath "$WORK/Damaged.exe")" >"$WORK/damaged.code" &
 runner=$!
-box=$(zs_wine_out "$DRIVER" --timeout 60 box ok) || zs_fail "no box for the damaged installer"
+box=$(zs_wine_out "$DRIVER" --timeout "$(zs_limit 60)" box ok) || zs_fail "no box for the damaged installer"
 wait $runner
 grep -q 'The installer is damaged; download it again' <<<"$box" || zs_fail "the box does not say so: $box"
 [ "$(cat "$WORK/damaged.code")" = 1603 ] || zs_fail "the damaged installer with a window ended with '$(cat "$WORK/damaged.code")'"
@@ -89,7 +89,7 @@ echo "ok: a damaged package ends with 1603, with the reason in a box or the log"
 
 zs_run_code "$setup" /? >"$WORK/help.code" &
 runner=$!
-box=$(zs_wine_out "$DRIVER" --timeout 60 box ok) || zs_fail "no help box"
+box=$(zs_wine_out "$DRIVER" --timeout "$(zs_limit 60)" box ok) || zs_fail "no help box"
 wait $runner
 for word in /S /UNINSTALL /LOG= 1603 1618 3010; do
   grep -qF -- "$word" <<<"$box" || zs_fail "the help box lacks $word: $box"

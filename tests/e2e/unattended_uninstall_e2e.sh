@@ -40,7 +40,7 @@ temp_unix=$(zs_cpath "${temp_win#C:\\}")
 [ -d "$temp_unix" ] || zs_fail "the prefix's temporary directory '$temp_win' is not at $temp_unix"
 
 no_leftovers() {  # label
-  timeout 120 wineserver -w || zs_fail "$1: processes still run after 120 s"
+  timeout "$(zs_limit 120)" wineserver -w || zs_fail "$1: processes still run after $(zs_limit 120) s"
   local left
   left=$(zs_temp_leftovers 'Uninstallation_*'; zs_temp_leftovers 'ZerpaneV2Package_*')
   [ -z "$left" ] || zs_fail "$1: left in %TEMP%: $left"

@@ -18,7 +18,7 @@ start=$SECONDS
 zs_build_example "$WORK/stage" "$WORK/Setup.exe"
 setup=$(zs_winpath "$WORK/Setup.exe")
 
-driver() { zs_wine_out "$DRIVER" --timeout 60 "$@"; }
+driver() { zs_wine_out "$DRIVER" --timeout "$(zs_limit 60)" "$@"; }
 
 # Starts a program in the background; its whole exit code lands in FILE.
 launch() {  # file program args...
@@ -28,7 +28,7 @@ launch() {  # file program args...
 
 wait_code() {  # file expected label
   local waited=0
-  while [ ! -s "$1" ] && [ $waited -lt 600 ]; do sleep 0.2; waited=$((waited + 1)); done
+  while [ ! -s "$1" ] && [ $waited -lt "$(zs_limit 600)" ]; do sleep 0.2; waited=$((waited + 1)); done
   local code
   code=$(cat "$1" 2>/dev/null)
   [ "$code" = "$2" ] || zs_fail "$3: exit code '$code', not $2"
@@ -114,7 +114,7 @@ driver wait-visible 1005 >/dev/null || zs_fail "Finish did not appear after the 
 expect_show "uninstalled page" $'1001\tvisible\tenabled\tHello Zerpane has been removed from this computer.'
 driver click 1005 >/dev/null || zs_fail "could not click Finish after the uninstall"
 wait_code "$WORK/uninstall.code" 0 "the uninstaller passes its copy's code on"
-timeout 120 wineserver -w || zs_fail "the uninstaller did not end"
+timeout "$(zs_limit 120)" wineserver -w || zs_fail "the uninstaller did not end"
 [ ! -e "$INSTALL_DIR" ] || zs_fail "the wizard's uninstall left $(find "$INSTALL_DIR")"
 zs_query_entry >/dev/null && zs_fail "the wizard's uninstall left the entry"
 echo "ok: uninstall through the wizard"

@@ -22,7 +22,7 @@ for row in "zh_CN.UTF-8|Hello Zerpane 安装程序|安装|取消" \
   ZS_WINE_LOCALE=$locale
   ( zs_run_code "$setup" >"$WORK/code" ) &
   runner=$!
-  out=$(zs_wine_out "$DRIVER" --timeout 60 show)
+  out=$(zs_wine_out "$DRIVER" --timeout "$(zs_limit 60)" show)
   if grep -qxF $'caption\t'"$caption" <<<"$out" && grep -qxF $'1002\tvisible\tenabled\t'"$install" <<<"$out" \
      && grep -qxF $'1003\tvisible\tenabled\t'"$cancel" <<<"$out"; then
     echo "ok: $locale shows '$caption'"
@@ -31,12 +31,12 @@ for row in "zh_CN.UTF-8|Hello Zerpane 安装程序|安装|取消" \
     echo "$out" >&2
     status=1
   fi
-  zs_wine_out "$DRIVER" --timeout 30 click 1003 >/dev/null || echo "the click on Cancel failed" >&2
+  zs_wine_out "$DRIVER" --timeout "$(zs_limit 30)" click 1003 >/dev/null || echo "the click on Cancel failed" >&2
   wait $runner
   code=$(cat "$WORK/code")
   [ "$code" = 1602 ] || { echo "FAIL: $locale: Cancel gave exit code '$code', not 1602" >&2; status=1; }
   # One wineserver per locale: the system language is read when it starts.
-  timeout 60 wineserver -w
+  timeout "$(zs_limit 60)" wineserver -w
 done
 echo "wizard language: $([ $status -eq 0 ] && echo ok || echo failed) ($((SECONDS - start)) s)"
 exit $status

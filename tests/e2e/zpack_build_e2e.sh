@@ -47,7 +47,7 @@ printf 'hello\n' >"$prod/Program/readme.txt"
 head -c 3000000 /dev/urandom >"$prod/Program/bin/large.bin"
 
 run_probe() {  # installer, output file
-  "$ZS_WINE_RUN" --root "$ZS_WINE_ROOT" "$kind" "$1" >"$2" 2>"$work/wine.err"
+  "$ZS_WINE_RUN" --root "$ZS_WINE_ROOT" "$kind" --prefix zpack-build "$1" >"$2" 2>"$work/wine.err"
 }
 
 expect_carries_product() {  # installer
@@ -76,41 +76,44 @@ expect_carries_product "$work/setup.exe"
 cmp "$prod/Program/bin/large.bin" "$work/extracted/Program/bin/large.bin" || zs_fail "large.bin differs"
 [ -d "$work/extracted/Program/empty dir" ] || zs_fail "the empty directory was not extracted"
 
-# The real installer stub, when this build has one: its resources and the
-# package, as wrestool (icoutils) lists them.
-if [ -f "$build/SetupStub.exe" ] && command -v wrestool >/dev/null; then
-  "$zpack" build "$prod" -o "$work/Setup.exe" --stub "$build/SetupStub.exe" >/dev/null \
-    || zs_fail "zpack build with SetupStub.exe failed"
-  wrestool -l "$work/Setup.exe" >"$work/wrestool.out" 2>&1 || { cat "$work/wrestool.out" >&2; zs_fail "wrestool failed"; }
-  for res in "--type=24 --name=1" "--type=14 --name=128" "--type=5 --name=102" "--type=256 --name=170 --language=0" \
-             "--type=256 --name=172 --language=0"; do
-    grep -q -- "$res" "$work/wrestool.out" || { cat "$work/wrestool.out" >&2; zs_fail "Setup.exe: wrestool lists no $res"; }
-  done
-  cmp <("$zpack" list "$work/Setup.exe") <("$zpack" list "$work/setup.exe") || zs_fail "Setup.exe carries another package"
-fi
+# The tools of the checks below (scripts/bootstrap installs them): a
+# check whose tool is missing fails, it does not pass unseen.
+for tool in wrestool osslsigncode openssl; do
+  command -v "$tool" >/dev/null || zs_fail "$tool is missing (icoutils, osslsigncode, openssl)"
+done
+[ -f "$build/SetupStub.exe" ] || zs_fail "no $build/SetupStub.exe: build the SetupStub target"
+
+# The real installer stub: its resources and the package, as wrestool
+# (icoutils) lists them.
+"$zpack" build "$prod" -o "$work/Setup.exe" --stub "$build/SetupStub.exe" >/dev/null \
+  || zs_fail "zpack build with SetupStub.exe failed"
+wrestool -l "$work/Setup.exe" >"$work/wrestool.out" 2>&1 || { cat "$work/wrestool.out" >&2; zs_fail "wrestool failed"; }
+for res in "--type=24 --name=1" "--type=14 --name=128" "--type=5 --name=102" "--type=256 --name=170 --language=0" \
+           "--type=256 --name=172 --language=0"; do
+  grep -q -- "$res" "$work/wrestool.out" || { cat "$work/wrestool.out" >&2; zs_fail "Setup.exe: wrestool lists no $res"; }
+done
+cmp <("$zpack" list "$work/Setup.exe") <("$zpack" list "$work/setup.exe") || zs_fail "Setup.exe carries another package"
 
 # Signed as the README shows; a signed installer still runs, and a signed
 # installer used as the stub gives an installer without the signature that
 # runs too.
-if command -v osslsigncode >/dev/null && command -v openssl >/dev/null; then
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
-    -days 1 -subj "/CN=zpack test" >/dev/null 2>&1
-  export ZS_TEST_PFX_PASS=test-only
-  openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/cert.pfx" \
-    -passout env:ZS_TEST_PFX_PASS
-  osslsigncode sign -pkcs12 "$work/cert.pfx" -readpass <(printf '%s' "$ZS_TEST_PFX_PASS") \
-    -in "$work/setup.exe" -out "$work/setup-signed.exe" >/dev/null || zs_fail "signing failed"
-  expect_carries_product "$work/setup-signed.exe"
-  "$zpack" build "$prod" -o "$work/resigned.exe" --stub "$work/setup-signed.exe" 2>"$work/build.err" >/dev/null \
-    || zs_fail "building from a signed stub failed"
-  grep -q "signature" "$work/build.err" || zs_fail "no word about the dropped signature"
-  # The same installer again, but for at most the 7 zero bytes with which
-  # the signing tool aligned the signature.
-  osslsigncode verify "$work/resigned.exe" >"$work/verify.out" 2>&1 || true
-  grep -q "No signature found" "$work/verify.out" || zs_fail "the signature was not dropped"
-  size=$(stat -c %s "$work/setup.exe") resize=$(stat -c %s "$work/resigned.exe")
-  [ "$resize" -ge "$size" ] && [ "$resize" -lt $((size + 8)) ] || zs_fail "resigned.exe has $resize bytes, not about $size"
-  cmp <("$zpack" list "$work/setup.exe") <("$zpack" list "$work/resigned.exe") || zs_fail "resigned.exe carries another package"
-  expect_carries_product "$work/resigned.exe"
-fi
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
+  -days 1 -subj "/CN=zpack test" >/dev/null 2>&1
+export ZS_TEST_PFX_PASS=test-only
+openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/cert.pfx" \
+  -passout env:ZS_TEST_PFX_PASS
+osslsigncode sign -pkcs12 "$work/cert.pfx" -readpass <(printf '%s' "$ZS_TEST_PFX_PASS") \
+  -in "$work/setup.exe" -out "$work/setup-signed.exe" >/dev/null || zs_fail "signing failed"
+expect_carries_product "$work/setup-signed.exe"
+"$zpack" build "$prod" -o "$work/resigned.exe" --stub "$work/setup-signed.exe" 2>"$work/build.err" >/dev/null \
+  || zs_fail "building from a signed stub failed"
+grep -q "signature" "$work/build.err" || zs_fail "no word about the dropped signature"
+# The same installer again, but for at most the 7 zero bytes with which
+# the signing tool aligned the signature.
+osslsigncode verify "$work/resigned.exe" >"$work/verify.out" 2>&1 || true
+grep -q "No signature found" "$work/verify.out" || zs_fail "the signature was not dropped"
+size=$(stat -c %s "$work/setup.exe") resize=$(stat -c %s "$work/resigned.exe")
+[ "$resize" -ge "$size" ] && [ "$resize" -lt $((size + 8)) ] || zs_fail "resigned.exe has $resize bytes, not about $size"
+cmp <("$zpack" list "$work/setup.exe") <("$zpack" list "$work/resigned.exe") || zs_fail "resigned.exe carries another package"
+expect_carries_product "$work/resigned.exe"
 echo "zpack build: ok"

@@ -231,7 +231,7 @@ TEST_P(FilePutTest, RunningExecutableIsEndedBeforeItIsReplaced) {
     const std::wstring source = TextFile(L"new-build.bin", "new build");
     std::wstring upperCase = dir_ + L"TOOL.EXE";
     EXPECT_EQ(0u, Put(source, upperCase, false));
-    EXPECT_TRUE(running.WaitEnded(5000));
+    EXPECT_TRUE(running.WaitEnded(EndedProcessWait()));
     EXPECT_EQ("new build", ReadText(target));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "SysutilWinTest.h"
 #include "TestSupport.h"
 #include "sysutil/FileUtils.h"
@@ -157,23 +159,64 @@ TEST_F(FileDeleteTest, DeleteDirectoryTreeOnAFileDefersIt) {
     EXPECT_EQ(L"", ops[0].to);
 }
 
+// The directory that stands in for a link while a LinkStandIn lives.
+std::wstring g_standIn;
+
+// The file steps' link test with one directory answered for as a link.
+bool IsLinkOrStandIn(const char16_t* path, uint32_t attributes) {
+    const std::wstring text(reinterpret_cast<const wchar_t*>(path));
+    const bool standIn = !g_standIn.empty() && text.size() >= g_standIn.size() &&
+                         _wcsicmp(text.c_str() + text.size() - g_standIn.size(), g_standIn.c_str()) == 0;
+    return standIn || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+class LinkStandIn {
+public:
+    explicit LinkStandIn(const std::wstring& directory) {
+        g_standIn = directory;
+        FileSteps steps = {};
+        steps.isLink = IsLinkOrStandIn;
+        previous_ = SetFileSteps(steps);
+    }
+    ~LinkStandIn() {
+        SetFileSteps(previous_);
+        g_standIn.clear();
+    }
+
+private:
+    FileSteps previous_;
+};
+
 // A directory link inside the tree is removed as a link; what it points at
-// lies outside the tree and stays.
+// lies outside the tree and stays. Wine answers success without making a
+// link: there a directory of the tree stands in for it, which the walk's
+// link test answers for as Windows answers for a link, and what lies in
+// the stand-in must stay as what lies behind a link would.
 TEST_F(FileDeleteTest, DeleteDirectoryTreeDoesNotFollowLinks) {
     const std::wstring outside = MakeDir(L"outside");
     const std::wstring kept = MakeFile(L"outside\\kept.txt");
     const std::wstring root = MakeDir(L"tree");
+    const std::wstring own = MakeFile(L"tree\\own.txt");
     const std::wstring link = root + L"\\link";
-    // Wine answers success without making a link.
     CreateSymbolicLinkW(link.c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
     const DWORD linkAttributes = GetFileAttributesW(link.c_str());
-    if (linkAttributes == INVALID_FILE_ATTRIBUTES ||
-        (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        GTEST_SKIP() << "no directory links here";
+    const bool realLink = linkAttributes != INVALID_FILE_ATTRIBUTES &&
+                          (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    std::wstring behind = kept;
+    std::unique_ptr<LinkStandIn> standIn;
+    if (!realLink) {
+        ASSERT_TRUE(CreateDirectoryW(link.c_str(), nullptr)) << "no link and no directory in its place";
+        behind = MakeFile(L"tree\\link\\behind.txt");
+        standIn.reset(new LinkStandIn(link));
     }
+
     EXPECT_EQ(0u, DeleteDirectoryTree(U(root)));
-    EXPECT_FALSE(Exists(root));
+    EXPECT_FALSE(Exists(own)) << "the tree was not walked";
+    EXPECT_TRUE(Exists(behind)) << "the walk went through the link";
     EXPECT_TRUE(Exists(kept));
+    if (realLink) {
+        EXPECT_FALSE(Exists(root));
+    }
 }
 
 }  // namespace

@@ -55,16 +55,23 @@ TEST_F(ProcessUtilsTest, LaunchProcessWaitsOnlyWhenAsked) {
     EXPECT_EQ(0u, LaunchProcess(U(helper_), U(L"touch \"" + marker + L"\" 200"), true, INFINITE));
     EXPECT_TRUE(Exists(marker)) << "returned before the program ended";
 
+    // The programs below write their marker only once the test has looked
+    // (the file "go"), however slow the machine: a launch that waited for
+    // them would wait the whole minute and find no marker afterwards.
+    const std::wstring go = dir_ + L"go";
     const std::wstring late = dir_ + L"late.txt";
-    EXPECT_EQ(0u, LaunchProcess(U(helper_), U(L"touch \"" + late + L"\" 3000"), true, 0));
+    EXPECT_EQ(0u, LaunchProcess(U(helper_), U(L"await \"" + go + L"\" \"" + late + L"\" 60000"), true, 0));
     EXPECT_FALSE(Exists(late)) << "waited although the wait time was 0";
-    EXPECT_TRUE(WaitFor([&] { return Exists(late); }, 20000));
+    ASSERT_TRUE(WriteText(go, "go"));
+    EXPECT_TRUE(WaitFor([&] { return Exists(late); }, ScaledWait(20000)));
+    ASSERT_TRUE(DeleteFileW(go.c_str()));
 
     // A bounded wait returns although the program still runs.
     const std::wstring bounded = dir_ + L"bounded.txt";
-    EXPECT_EQ(0u, LaunchProcess(U(helper_), U(L"touch \"" + bounded + L"\" 4000"), true, 200));
+    EXPECT_EQ(0u, LaunchProcess(U(helper_), U(L"await \"" + go + L"\" \"" + bounded + L"\" 60000"), true, 200));
     EXPECT_FALSE(Exists(bounded));
-    EXPECT_TRUE(WaitFor([&] { return Exists(bounded); }, 20000));
+    ASSERT_TRUE(WriteText(go, "go"));
+    EXPECT_TRUE(WaitFor([&] { return Exists(bounded); }, ScaledWait(20000)));
 }
 
 TEST_F(ProcessUtilsTest, LaunchProcessReportsWhatCannotStart) {
@@ -83,13 +90,13 @@ TEST_F(ProcessUtilsTest, KillByFullPathEndsOnlyThatFile) {
     std::wstring upper = a;
     for (wchar_t& c : upper) c = static_cast<wchar_t>(towupper(c));
     EXPECT_EQ(0u, KillProcessesByPath(U(upper)));
-    EXPECT_TRUE(first.WaitEnded(5000));
+    EXPECT_TRUE(first.WaitEnded(EndedProcessWait()));
     EXPECT_EQ(0u, first.ExitCode());  // terminated with exit code 0
     EXPECT_FALSE(second.WaitEnded(0)) << "a process of another file was ended";
 
     // A bare name ends it wherever it lies.
     EXPECT_EQ(0u, KillProcessesByPath(u"TOOL.exe"));
-    EXPECT_TRUE(second.WaitEnded(5000));
+    EXPECT_TRUE(second.WaitEnded(EndedProcessWait()));
 }
 
 // The installer is a 32-bit program that must reach the 64-bit programs of a
@@ -106,7 +113,7 @@ TEST_F(ProcessUtilsTest, KillByPathReachesA64BitProcess) {
     ASSERT_FALSE(wide.WaitEnded(0)) << "the 64-bit helper ended with " << wide.ExitCode();
 
     EXPECT_EQ(0u, KillProcessesByPath(U(tool)));
-    EXPECT_TRUE(wide.WaitEnded(5000)) << "a 64-bit process was not found by its path";
+    EXPECT_TRUE(wide.WaitEnded(EndedProcessWait())) << "a 64-bit process was not found by its path";
 }
 
 TEST_F(ProcessUtilsTest, KillMatchesExecutablesNotDlls) {
@@ -115,8 +122,8 @@ TEST_F(ProcessUtilsTest, KillMatchesExecutablesNotDlls) {
     ASSERT_TRUE(CopyFileW(BuiltFile(L"zs_VersionOld.dll").c_str(), dll.c_str(), FALSE));
     Helper host;
     ASSERT_TRUE(host.Start(tool, L"load \"" + dll + L"\" 60000"));
-    Sleep(500);
-    ASSERT_FALSE(host.WaitEnded(0)) << "the helper could not load the DLL";
+    ASSERT_TRUE(WaitFor([&] { return Exists(dll + L".loaded") || host.WaitEnded(0); }, ScaledWait(60000)));
+    ASSERT_FALSE(host.WaitEnded(0)) << "the helper could not load the DLL (exit code " << host.ExitCode() << ")";
 
     EXPECT_EQ(0u, KillProcessesByPath(U(dll)));
     EXPECT_EQ(0u, KillProcessesByPath(u"module.dll"));
@@ -136,7 +143,7 @@ TEST_F(ProcessUtilsTest, KillNeverEndsTheCaller) {
     Helper other;
     StartSleeper(other, twin);
     EXPECT_EQ(0u, KillProcessesByPath(U(selfName)));
-    EXPECT_TRUE(other.WaitEnded(5000));
+    EXPECT_TRUE(other.WaitEnded(EndedProcessWait()));
     EXPECT_EQ(0u, KillProcessesByPath(U(selfPath)));
     SUCCEED() << "still running";
 }
@@ -158,16 +165,16 @@ TEST_F(ProcessUtilsTest, WindowedProcessGetsCloseFirst) {
     Helper first, second;
     ASSERT_TRUE(first.Start(tool, L"window \"" + byPath + L"\" 60000"));
     ASSERT_TRUE(second.Start(helper_, L"window \"" + byId + L"\" 60000"));
-    // A helper without a window system ends at once (it cannot make its
-    // window); one that is only slow to start, on a busy machine, is waited
+    // A helper that is only slow to start, on a busy machine, is waited
     // for as long as it takes. Its marker, not the window list, says that
-    // it has its window: Wine lists a window that is still being made.
-    const DWORD kWindowWait = 60000;
+    // it has its window: Wine lists a window that is still being made. The
+    // tests run where windows can be made (under Wine on a display of
+    // their own); a helper that ends instead could not make its window.
+    const DWORD kWindowWait = ScaledWait(60000);
     ASSERT_TRUE(WaitFor([&] { return Exists(byPath + L".ready") || first.WaitEnded(0); },
                         kWindowWait));
-    if (first.WaitEnded(0)) {
-        GTEST_SKIP() << "no window system here (run with a display to test WM_CLOSE)";
-    }
+    ASSERT_FALSE(first.WaitEnded(0)) << "the first helper ended with " << first.ExitCode()
+                                     << " before its window showed (no window system?)";
     ASSERT_TRUE(WaitFor([&] { return Exists(byId + L".ready") || second.WaitEnded(0); },
                         kWindowWait));
     ASSERT_FALSE(second.WaitEnded(0)) << "the second helper ended with " << second.ExitCode()

@@ -54,7 +54,7 @@ bool WriteText(const std::wstring& path, const std::string& text) {
 Helper::~Helper() {
     if (process_ && !WaitEnded(0)) {
         TerminateProcess(process_.Get(), 1);
-        WaitForSingleObject(process_.Get(), 5000);
+        WaitForSingleObject(process_.Get(), EndedProcessWait());
     }
 }
 

@@ -6,7 +6,10 @@
  *                     once it has it; on WM_CLOSE creates PATH and ends with
  *                     42; after MS ends with 0
  *   hold PATH MS      keeps PATH open without sharing for MS
- *   load PATH MS      keeps the DLL PATH loaded for MS
+ *   load PATH MS      keeps the DLL PATH loaded for MS, and creates
+ *                     PATH.loaded once it has it
+ *   await GO PATH MS  waits until the file GO exists (at most MS), then
+ *                     creates PATH and ends with 7; without GO ends with 8
  *   sibling NAME OUT  copies the file NAME beside its own executable to OUT
  *                     (a program that needs the files of its directory)
  *   /regserver, /unregserver
@@ -21,6 +24,16 @@ static const wchar_t* g_marker;
 static void CreateMarker(const wchar_t* path) {
     HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+static int Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+/* PATH plus a suffix; 0 when it does not fit. */
+static int WithSuffix(wchar_t* out, const wchar_t* path, const wchar_t* suffix) {
+    if (lstrlenW(path) + lstrlenW(suffix) >= MAX_PATH + 16) return 0;
+    lstrcpyW(out, path);
+    lstrcatW(out, suffix);
+    return 1;
 }
 
 static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -87,6 +100,16 @@ int wmain(int argc, wchar_t** argv) {
         CreateMarker(argv[2]);
         return 7;
     }
+    if (lstrcmpW(argv[1], L"await") == 0 && argc >= 5) {
+        DWORD start = GetTickCount();
+        DWORD limit = (DWORD)_wtoi(argv[4]);
+        while (!Exists(argv[2])) {
+            if (GetTickCount() - start > limit) return 8;
+            Sleep(20);
+        }
+        CreateMarker(argv[3]);
+        return 7;
+    }
     if (lstrcmpW(argv[1], L"window") == 0) return RunWindow(argv[2], (DWORD)_wtoi(argv[3]));
     if (lstrcmpW(argv[1], L"hold") == 0) {
         HANDLE file = CreateFileW(argv[2], GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
@@ -106,8 +129,11 @@ int wmain(int argc, wchar_t** argv) {
         return CopyFileW(from, argv[3], FALSE) ? 0 : 5;
     }
     if (lstrcmpW(argv[1], L"load") == 0) {
+        wchar_t loaded[MAX_PATH + 16];
         HMODULE module = LoadLibraryW(argv[2]);
         if (module == NULL) return 6;
+        if (!WithSuffix(loaded, argv[2], L".loaded")) return 3;
+        CreateMarker(loaded);
         Sleep((DWORD)_wtoi(argv[3]));
         FreeLibrary(module);
         return 0;
