@@ -36,10 +36,10 @@ descendants() {  # pid
 
 # A wizard that waits for a click, killed once its package directory is
 # there.
-( exec timeout -k 10 300 "${ZS_WINE[@]}" "$WORK/Setup.exe" "/LOG=$(zs_winpath "$WORK/killed.log")" \
+( exec timeout -k 10 "$(zs_limit 300)" "${ZS_WINE[@]}" "$WORK/Setup.exe" "/LOG=$(zs_winpath "$WORK/killed.log")" \
     >/dev/null 2>&1 ) &
 runner=$!
-zs_wait_for_line "$WORK/killed.log" 'Package: ' 120 \
+zs_wait_for_line "$WORK/killed.log" 'Package: ' "$(zs_limit 120)" \
   || zs_fail "the wizard did not prepare its package: $(cat "$WORK/killed.log" 2>/dev/null)"
 killed_dir=$(sed -n 's/.*Package: C:\\.*\\\(ZerpaneV2Package_[0-9A-F]\{8\}\)\\ .*/\1/p' "$WORK/killed.log" | head -n 1)
 [ -n "$killed_dir" ] && [ -d "$temp/$killed_dir" ] || zs_fail "no package directory of the wizard: $(cat "$WORK/killed.log")"

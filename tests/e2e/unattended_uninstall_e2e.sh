@@ -116,7 +116,7 @@ echo "ok: forged marks end with 1603 and move nothing"
 rm -f "$WORK/go" "$WORK/started"
 zs_run_code "$uninstaller" /S "/LOG=$(zs_winpath "$WORK/killed.log")" >"$WORK/killed.code" &
 launcher_job=$!
-zs_wait_for_line "$WORK/started" started 240 || { : >"$WORK/go"; zs_fail "the uninstall list did not start: $(cat "$WORK/killed.log")"; }
+zs_wait_for_line "$WORK/started" started "$(zs_limit 240)" || { : >"$WORK/go"; zs_fail "the uninstall list did not start: $(cat "$WORK/killed.log")"; }
 copy=$(grep -a "Starting the uninstaller's temporary copy" "$WORK/killed.log" | grep -ao 'Uninstallation_[0-9A-Fa-f]\{8\}\.exe' | head -n 1)
 [ -n "$copy" ] || zs_fail "the log does not name the copy: $(cat "$WORK/killed.log")"
 [ ! -e "$INSTALL_DIR/uninstall.exe" ] || zs_fail "the copy's list runs with the uninstaller's image still in place"
