@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "actions/FileActionsCommon.h"
-#include "app/SetupContext.h"
+#include "actions/SetupContext.h"
 #include "package/PackageFormat.h"
 #include "sysutil/DirectoryUtils.h"
 #include "sysutil/FileUtils.h"

@@ -11,7 +11,7 @@
 #include "ResultCode.h"
 #include "RefObject.h"
 #include "appcore/PropertyBag.h"
-#include "app/SetupContext.h"
+#include "actions/SetupContext.h"
 #include "text/EncodedString.h"
 
 class ActionFactory;

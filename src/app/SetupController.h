@@ -20,7 +20,7 @@
 #include "app/ActionRunner.h"
 #include "app/InstanceGuard.h"
 #include "app/PackageSession.h"
-#include "app/SetupContext.h"
+#include "actions/SetupContext.h"
 #include "app/UninstallerHandover.h"
 #include "appcore/ActionLists.h"
 #include "appcore/BuiltinTexts.h"

@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <string>
 
-#include "sysutil/LongPath.h"
+#include "platform/LongPath.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units must be two bytes");
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "script/SetupScript.h"
-#include "sysutil/LongPath.h"
+#include "platform/LongPath.h"
 
 namespace {
 class FileHandle {

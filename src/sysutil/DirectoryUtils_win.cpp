@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "sysutil/LongPath.h"
+#include "platform/LongPath.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units must be two bytes");
 

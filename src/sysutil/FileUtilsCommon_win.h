@@ -6,7 +6,7 @@
 
 #include "ResultCode.h"
 #include "sysutil/FileUtils.h"
-#include "sysutil/LongPath.h"
+#include "platform/LongPath.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 is wchar_t on Windows");
 

@@ -10,7 +10,7 @@
 #include "actions/ActionFactory.h"
 #include "actions/FsRedirectionOff.h"
 #include "actions/SetupAction.h"
-#include "app/SetupContext.h"
+#include "actions/SetupContext.h"
 #include "script/FolderProvider.h"
 #include "script/ScriptLanguage.h"
 #include "script/ScriptNode.h"

@@ -10,7 +10,7 @@
 
 #include "ActionFixture.h"
 #include "TestSupport.h"
-#include "app/SetupContext.h"
+#include "actions/SetupContext.h"
 #include "platform/WindowsVersion.h"
 
 namespace regtest {

@@ -12,7 +12,7 @@
 #include "TestSupport.h"
 #include "actions/ActionFactory.h"
 #include "actions/SetupAction.h"
-#include "app/SetupContext.h"
+#include "actions/SetupContext.h"
 #include "script/ElementSchema.h"
 #include "script/FolderProvider.h"
 #include "script/ScriptNode.h"

@@ -1,5 +1,5 @@
 // The portable rule that gives a long path the form the system takes.
-#include "sysutil/LongPath.h"
+#include "platform/LongPath.h"
 
 #include <vector>
 

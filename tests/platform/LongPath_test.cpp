@@ -3,7 +3,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "sysutil/LongPath.h"
+#include "platform/LongPath.h"
 
 namespace {
 
