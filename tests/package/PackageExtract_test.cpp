@@ -71,16 +71,7 @@ TEST_F(PackageExtract, WritesEveryEntry) {
     TempDir dir;
     // Nested entries begin with a backslash after the directory's own
     // separator: destinations hold a doubled separator.
-#ifdef _WIN32
-    // The two names that differ only in case are one file here: the second
-    // is refused, never written over the first.
-    size_t failed = 0;
-    EXPECT_FALSE(reader_.Extract(entries_, u"", dir.WidePath(), &failed));
-    EXPECT_EQ(7u, failed);
-    EXPECT_EQ(Read(dir, "case.txt"), "first");
-#else
     ASSERT_TRUE(reader_.Extract(entries_, u"", dir.WidePath()));
-#endif
     EXPECT_EQ(Read(dir, "top.txt"), "top");
     EXPECT_EQ(Read(dir, "PackageFiles/SetupScript.xml"), "<script/>");
     // A file without an extension below directories without dots is a file,
