@@ -54,10 +54,18 @@ bool SelfDeleteCommand(const std::u16string& systemDir, const std::u16string& pa
     const std::u16string name = path.substr(slash + 1);
     for (char16_t c : name)
         if (c == u'%' || c == u'!' || c == u'"' || c < 0x20) return false;
-    std::u16string interpreter = systemDir;
-    if (interpreter.back() != u'\\') interpreter.push_back(u'\\');
-    interpreter += u"cmd.exe";
-    command = u"\"" + interpreter + u"\" /d /c del \"" + name + u"\"";
+    std::u16string system = systemDir;
+    if (system.back() != u'\\') system.push_back(u'\\');
+    // The file is free only once the system has let go of the ended
+    // process's image, which may come after the interpreter has started
+    // (it runs on another processor): the deletion is tried again after
+    // about two and then five more seconds, the pauses being the system
+    // directory's ping (never one the PATH names). The command starts with
+    // "del", not a quote, so that the interpreter strips no quotes from it.
+    const std::u16string del = u"del /f /q \"" + name + u"\" >nul 2>nul";
+    const std::u16string ifHeld = u" & if exist \"" + name + u"\" \"" + system + u"ping.exe\" -n ";
+    command = u"\"" + system + u"cmd.exe\" /d /c " + del + ifHeld + u"3 127.0.0.1 >nul & " + del + ifHeld +
+              u"6 127.0.0.1 >nul & " + del;
     workingDir = path.substr(0, slash + 1);
     return true;
 }

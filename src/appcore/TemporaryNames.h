@@ -21,7 +21,8 @@ std::u16string NumberedFileName(const std::u16string& name, uint32_t number);
 // run by the system directory's command interpreter, never one named by
 // the environment: "<systemDir>\cmd.exe" /d /c del "<file name>", to be
 // started in the file's directory (`workingDir`, with its trailing
-// backslash). Only the bare name is in the command, because the
+// backslash), trying again twice within seconds while the file is held.
+// Only the bare name is in the command, because the
 // interpreter expands %...% even inside quotes and a directory (a user's
 // profile) may hold a '%'. /d keeps the interpreter's AutoRun commands
 // (a user's registry) from running with our rights. False, and nothing

@@ -42,10 +42,10 @@ TEST(TemporaryNamesTest, SelfDeleteCommandNamesOnlyTheFile) {
         // The directory (a user's profile, which may hold '%' or spaces)
         // never reaches the interpreter's command line.
         {u"C:\\Users\\Ann Lee\\AppData\\Local\\Temp\\Uninstallation_00001234.exe", true,
-         "\"C:\\Windows\\system32\\cmd.exe\" /d /c del \"Uninstallation_00001234.exe\"",
+         "\"C:\\Windows\\system32\\cmd.exe\" /d /c del /f /q \"Uninstallation_00001234.exe\" >nul 2>nul & if exist \"Uninstallation_00001234.exe\" \"C:\\Windows\\system32\\ping.exe\" -n 3 127.0.0.1 >nul & del /f /q \"Uninstallation_00001234.exe\" >nul 2>nul & if exist \"Uninstallation_00001234.exe\" \"C:\\Windows\\system32\\ping.exe\" -n 6 127.0.0.1 >nul & del /f /q \"Uninstallation_00001234.exe\" >nul 2>nul",
          "C:\\Users\\Ann Lee\\AppData\\Local\\Temp\\"},
         {u"C:\\Users\\100%PATH%\\Temp\\Uninstallation_00001234.exe", true,
-         "\"C:\\Windows\\system32\\cmd.exe\" /d /c del \"Uninstallation_00001234.exe\"",
+         "\"C:\\Windows\\system32\\cmd.exe\" /d /c del /f /q \"Uninstallation_00001234.exe\" >nul 2>nul & if exist \"Uninstallation_00001234.exe\" \"C:\\Windows\\system32\\ping.exe\" -n 3 127.0.0.1 >nul & del /f /q \"Uninstallation_00001234.exe\" >nul 2>nul & if exist \"Uninstallation_00001234.exe\" \"C:\\Windows\\system32\\ping.exe\" -n 6 127.0.0.1 >nul & del /f /q \"Uninstallation_00001234.exe\" >nul 2>nul",
          "C:\\Users\\100%PATH%\\Temp\\"},
         // A name the interpreter would read itself: left to the restart.
         {u"C:\\T\\a%PATH%.exe", false, "", ""},
@@ -66,7 +66,7 @@ TEST(TemporaryNamesTest, SelfDeleteCommandNamesOnlyTheFile) {
     EXPECT_FALSE(SelfDeleteCommand(u"", u"C:\\T\\x.exe", command, workingDir));
     // A system directory given with its trailing backslash.
     ASSERT_TRUE(SelfDeleteCommand(u"C:\\W\\", u"C:\\T\\x.exe", command, workingDir));
-    EXPECT_EQ("\"C:\\W\\cmd.exe\" /d /c del \"x.exe\"", U8(command));
+    EXPECT_EQ("\"C:\\W\\cmd.exe\" /d /c del /f /q \"x.exe\" >nul 2>nul & if exist \"x.exe\" \"C:\\W\\ping.exe\" -n 3 127.0.0.1 >nul & del /f /q \"x.exe\" >nul 2>nul & if exist \"x.exe\" \"C:\\W\\ping.exe\" -n 6 127.0.0.1 >nul & del /f /q \"x.exe\" >nul 2>nul", U8(command));
 }
 
 }  // namespace
