@@ -106,6 +106,17 @@ void OnAbortSignal(int) { EndAbnormally("abort"); }
 
 DWORD WINAPI EndAfterStackOverflow(void*) { EndAbnormally("stack overflow"); }
 
+// A stack overflow is met first here, before the system looks for a
+// handler: the filter below comes too late in a 64-bit process, where the
+// search for a handler itself needs more stack than is left.
+LONG WINAPI OnStackOverflow(EXCEPTION_POINTERS* exception) {
+    const DWORD code = exception && exception->ExceptionRecord ? exception->ExceptionRecord->ExceptionCode : 0;
+    if (code != EXCEPTION_STACK_OVERFLOW || g_endingThread != 0) return EXCEPTION_CONTINUE_SEARCH;
+    HANDLE thread = CreateThread(nullptr, 256 * 1024, EndAfterStackOverflow, nullptr, 0, nullptr);
+    if (thread != nullptr) WaitForSingleObject(thread, INFINITE);
+    EndAbnormally("stack overflow");
+}
+
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
     const DWORD code = exception && exception->ExceptionRecord ? exception->ExceptionRecord->ExceptionCode : 0;
     if (code == EXCEPTION_STACK_OVERFLOW && g_endingThread == 0) {
@@ -178,6 +189,12 @@ void InstallAbnormalEndHandlers() {
     // runtime's exception machinery into the stub).
     signal(SIGABRT, OnAbortSignal);
     SetUnhandledExceptionFilter(OnUnhandledException);
+    AddVectoredExceptionHandler(1, OnStackOverflow);
+    // A stack overflow is reported on the thread whose stack ran out: the
+    // system keeps this much of it back for the filter above, which needs
+    // more than the few bytes it keeps by default in a 64-bit process.
+    ULONG guarantee = 64 * 1024;
+    SetThreadStackGuarantee(&guarantee);
 }
 
 void EndAbnormally(const char* reason) {
