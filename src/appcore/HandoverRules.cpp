@@ -1,6 +1,7 @@
 #include "appcore/HandoverRules.h"
 
 #include "appcore/ExitCode.h"
+#include "sysutil/TemporaryNameRules.h"
 
 namespace {
 
@@ -16,14 +17,7 @@ bool HasAt(const std::u16string& text, size_t offset, const char16_t* part) {
     return true;
 }
 
-bool IsHexDigit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-}
-
-constexpr char16_t kParkingPrefix[] = u"Uninstallation_";
-constexpr size_t kParkingPrefixLength = 15;
-constexpr size_t kParkingDigits = 8;
-constexpr char16_t kParkingSuffix[] = u".exe";
+constexpr char16_t kExeSuffix[] = u".exe";
 
 constexpr uint8_t kRecordTag[4] = {'Z', 'S', 'E', 'N'};
 
@@ -39,7 +33,7 @@ std::u16string ProgramOfCommand(const std::u16string& command) {
         return command.substr(start + 1, close - start - 1);
     }
     for (size_t i = start; i + 4 <= command.size(); ++i) {
-        if (HasAt(command, i, kParkingSuffix) && (i + 4 == command.size() || command[i + 4] == u' '))
+        if (HasAt(command, i, kExeSuffix) && (i + 4 == command.size() || command[i + 4] == u' '))
             return command.substr(start, i + 4 - start);
     }
     const size_t space = command.find(u' ', start);
@@ -58,15 +52,10 @@ bool IsParkingReservation(const std::u16string& tempDir, const std::u16string& p
     std::u16string parent = tempDir;
     if (parent.empty()) return false;
     if (parent.back() != u'\\') parent.push_back(u'\\');
-    const size_t nameLength = kParkingPrefixLength + kParkingDigits + 4;
-    if (path.size() != parent.size() + nameLength) return false;
-    if (!SamePath(path.substr(0, parent.size()), parent)) return false;
-    const size_t name = parent.size();
-    if (!HasAt(path, name, kParkingPrefix)) return false;
-    for (size_t i = 0; i < kParkingDigits; ++i) {
-        if (!IsHexDigit(path[name + kParkingPrefixLength + i])) return false;
-    }
-    return HasAt(path, name + kParkingPrefixLength + kParkingDigits, kParkingSuffix);
+    // Directly in the temporary directory, under a name the launcher's
+    // reservations take.
+    if (path.size() <= parent.size() || !SamePath(path.substr(0, parent.size()), parent)) return false;
+    return ClassifyTemporaryName(path.substr(parent.size())) == TemporaryNameKind::UninstallerCopy;
 }
 
 MarksVerdict CheckHandoverMarks(const std::u16string& launcherPath, const std::u16string& parkingPath,
