@@ -12,7 +12,6 @@
 #include "appcore/LogFile.h"
 #include "appcore/UnattendedSwitches.h"
 #include "appcore/TemporaryNames.h"
-#include "sysutil/FileUtils.h"
 #include "sysutil/Handles.h"
 #include "sysutil/ProcessUtils.h"
 #include "sysutil/TemporaryItems.h"
@@ -21,6 +20,31 @@ namespace {
 
 const wchar_t* W(const std::u16string& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+// Writes the bytes of `source` into the reserved, empty file `target`. The
+// reservation is opened as it is (never replaced, so it keeps the protected
+// descriptor it was made with, and a link at its name is not followed) and
+// written through the one handle; nothing is copied beside it. 0 or the
+// system's error.
+ResultCode CopyImageInto(const std::u16string& source, const std::u16string& target) {
+    UniqueHandle in(CreateFileW(W(source), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in) return GetLastError();
+    UniqueHandle out(CreateFileW(W(target), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!out) return GetLastError();
+    static const DWORD kChunk = 64 * 1024;
+    std::vector<char> buffer(kChunk);
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(in.Get(), buffer.data(), kChunk, &read, nullptr)) return GetLastError();
+        if (read == 0) break;
+        DWORD written = 0;
+        if (!WriteFile(out.Get(), buffer.data(), read, &written, nullptr)) return GetLastError();
+        if (written != read) return ERROR_WRITE_FAULT;
+    }
+    return RESULT_OK;
 }
 
 }  // namespace
@@ -38,12 +62,12 @@ int RelaunchUninstaller(bool silent, uint32_t (*draw)(), const std::u16string& l
     if (module.empty()) return 0;
 
     // The copy goes to a name that no other installer holds: the name is
-    // claimed by creating the file before the copy replaces it. A second
+    // claimed by creating the file, and the copy is written into it. A second
     // name is claimed as the parking place of this program's own image
     // (see UninstallerHandoff).
     std::u16string target;
     if (ReserveUninstallerCopyName(temp, draw, target) != 0) return 0;
-    if (CopyFileReplacing(module.c_str(), target.c_str(), false) != 0) {
+    if (CopyImageInto(module, target) != RESULT_OK) {
         DeleteFileW(W(target));
         return 0;
     }
