@@ -8,6 +8,7 @@
 // (tests, the finish list, the clean-up) the operations save nothing.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ResultCode.h"
 #include "sysutil/UndoRecord.h"
@@ -19,6 +20,10 @@ public:
     // Writes the record and flushes it to the disk. When it fails the
     // caller must not make the change (its failure is the caller's result).
     virtual ResultCode Append(const UndoRecord& record) = 0;
+    // Append for many records at once, with one flush: what an operation
+    // on many items (a directory copied from the package) saves before the
+    // first of them changes. All or none of them count as written.
+    virtual ResultCode AppendAll(const std::vector<UndoRecord>& records) = 0;
 
     // True the first time `key` is asked for in this run, false after: only
     // the first change of an item saves its state from before the run
@@ -37,3 +42,18 @@ public:
 // worker thread that runs the list.
 ChangeJournal* ActiveChangeJournal();
 void SetActiveChangeJournal(ChangeJournal* journal);
+
+// Puts back one change (the records of a run are applied from the last to
+// the first): the undo of the record's kind, each from the area that
+// saved it. 0 when the item is as it was before the run, also when there
+// was nothing to do (the change never happened, or was undone already);
+// otherwise the failure, which the rollback logs before it goes on with the
+// next record. ERR_BAD_DATA for a kind no area knows.
+ResultCode UndoChange(const UndoRecord& record);
+
+// The areas' undos, each for its kinds of record.
+ResultCode UndoFileChange(const UndoRecord& record);         // files, directories, restart list
+ResultCode UndoRegistryChange(const UndoRecord& record);     // values and keys
+ResultCode UndoCertificateChange(const UndoRecord& record);  // certificate stores
+ResultCode UndoZoneMapping(const UndoRecord& record);        // trusted sites
+ResultCode UndoTaskChange(const UndoRecord& record);         // scheduled tasks

@@ -26,6 +26,21 @@ public:
         records.push_back(record);
         return RESULT_OK;
     }
+    ResultCode AppendAll(const std::vector<UndoRecord>& all) override {
+        if (failAppend != RESULT_OK) return failAppend;
+        records.insert(records.end(), all.begin(), all.end());
+        return RESULT_OK;
+    }
+    // Applies the records from the last to the first, as a rollback does;
+    // the first failure, after trying every record.
+    ResultCode UndoAll() {
+        ResultCode first = RESULT_OK;
+        for (auto it = records.rbegin(); it != records.rend(); ++it) {
+            const ResultCode rc = UndoChange(*it);
+            if (rc != RESULT_OK && first == RESULT_OK) first = rc;
+        }
+        return first;
+    }
     bool FirstTouch(const std::u16string& key) override { return touched_.insert(key).second; }
     ResultCode BackupPathFor(const std::u16string&, std::u16string& backup) override {
         char number[16];
