@@ -13,6 +13,10 @@ constexpr ResultCode ERR_BUFFER_TOO_SMALL = 0xE0600005u;
 constexpr ResultCode ERR_INVALID_PARAMETER = 0xE0600007u;
 constexpr ResultCode ERR_NOT_FOUND = 0xE0600008u;
 constexpr ResultCode ERR_CANCELLED = 0xE0603007u;
+// A repair or a verification of a product that is not installed.
+constexpr ResultCode ERR_PRODUCT_NOT_INSTALLED = 0xE0603008u;
+// A repair by an installer of another version than the installed one.
+constexpr ResultCode ERR_PRODUCT_VERSION_DIFFERS = 0xE0603009u;
 constexpr ResultCode ERR_XML_NO_ATTRIBUTE = 0xE0607003u;
 constexpr ResultCode ERR_XML_PARSE = 0xE0609000u;
 constexpr ResultCode ERR_SCRIPT_INCOMPLETE = 0xE0609001u;

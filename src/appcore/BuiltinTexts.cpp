@@ -71,21 +71,27 @@ std::u16string HelpCaption(BuiltinLanguage language) {
 
 std::u16string HelpText(BuiltinLanguage language) {
     if (language == BuiltinLanguage::Chinese) {
-        return u"Setup.exe [/S] [/LOG=文件] [/UNINSTALL]\n\n"
+        return u"Setup.exe [/S] [/LOG=文件] [/UNINSTALL | /REPAIR | /VERIFY]\n\n"
                u"/S, /SILENT, -S\t静默运行，不显示窗口，不提问\n"
                u"/UNINSTALL\t卸载已安装的产品\n"
+               u"/REPAIR\t修复已安装的同一版本：恢复缺失或被更改的文件和注册表值\n"
+               u"/VERIFY\t检查已安装的产品是否与安装时一致，不做任何更改\n"
                u"/LOG=文件, /LOG 文件\t日志写入该文件（默认在临时文件夹中，以产品名和开始时间命名）\n"
                u"/?, /H, /HELP\t显示本说明\n\n"
                u"退出码：\n"
                u"0\t成功\n"
                u"3010\t成功，重新启动后完成\n"
                u"1602\t用户已取消\n"
-               u"1603\t失败（详见日志）\n"
-               u"1618\t该产品的另一个安装程序正在运行";
+               u"1603\t失败（详见日志）；计算机保持运行前的状态\n"
+               u"1605\t该产品未安装（/REPAIR、/VERIFY）\n"
+               u"1618\t该产品的另一个安装程序正在运行\n"
+               u"1638\t已安装的是另一个版本（/REPAIR）";
     }
-    return u"Setup.exe [/S] [/LOG=file] [/UNINSTALL]\n\n"
+    return u"Setup.exe [/S] [/LOG=file] [/UNINSTALL | /REPAIR | /VERIFY]\n\n"
            u"/S, /SILENT, -S\tRun without windows and without questions\n"
            u"/UNINSTALL\tRemove the installed product\n"
+           u"/REPAIR\tRestore the installed version's missing or changed files and registry values\n"
+           u"/VERIFY\tCheck the installed product against what was installed, changing nothing\n"
            u"/LOG=file, /LOG file\tWrite the log to this file (by default in the temporary "
            u"folder, named after the product and the start time)\n"
            u"/?, /H, /HELP\tShow this help\n\n"
@@ -93,6 +99,18 @@ std::u16string HelpText(BuiltinLanguage language) {
            u"0\tSuccess\n"
            u"3010\tSuccess; a restart completes it\n"
            u"1602\tCancelled by the user\n"
-           u"1603\tFailed (the log tells why)\n"
-           u"1618\tAnother installation of this product is running";
+           u"1603\tFailed (the log tells why); the machine is as it was before\n"
+           u"1605\tThe product is not installed (/REPAIR, /VERIFY)\n"
+           u"1618\tAnother installation of this product is running\n"
+           u"1638\tAnother version of the product is installed (/REPAIR)";
+}
+
+std::u16string CancellingText(BuiltinLanguage language) {
+    if (language == BuiltinLanguage::Chinese) return u"正在取消，正在撤销已做的更改……";
+    return u"Cancelling: undoing the changes made so far...";
+}
+
+std::u16string RollingBackText(BuiltinLanguage language) {
+    if (language == BuiltinLanguage::Chinese) return u"安装未能完成，正在撤销已做的更改……";
+    return u"The run could not be completed: undoing the changes made so far...";
 }

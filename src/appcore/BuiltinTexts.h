@@ -41,3 +41,8 @@ std::u16string PrepareFailureText(BuiltinLanguage language, PrepareFailure failu
 // exit codes.
 std::u16string HelpCaption(BuiltinLanguage language);
 std::u16string HelpText(BuiltinLanguage language);
+
+// What the wizard says while a run is undone: after Cancel, and after a
+// failure.
+std::u16string CancellingText(BuiltinLanguage language);
+std::u16string RollingBackText(BuiltinLanguage language);

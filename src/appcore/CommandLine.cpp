@@ -31,6 +31,8 @@ CommandLineSwitches ReadSwitches(const std::vector<std::u16string>& arguments) {
             if (switches.runMode == RUN_MODE_UNSET) switches.runMode = RUN_MODE_REPAIR;
         } else if (EqualsIgnoringCase(argument, u"/UPGRADE")) {
             if (switches.runMode == RUN_MODE_UNSET) switches.runMode = RUN_MODE_UPGRADE;
+        } else if (EqualsIgnoringCase(argument, u"/VERIFY")) {
+            if (switches.runMode == RUN_MODE_UNSET) switches.runMode = RUN_MODE_VERIFY;
         }
     }
     return switches;

@@ -1,5 +1,7 @@
 #include "appcore/ExitCode.h"
 
+#include "ResultCode.h"
+
 uint32_t ExitCodeOf(const SetupOutcome& outcome) {
     switch (outcome.end) {
     case SetupEnd::UninstallerRelaunched:
@@ -12,7 +14,12 @@ uint32_t ExitCodeOf(const SetupOutcome& outcome) {
     case SetupEnd::Cancelled:
         return EXIT_SETUP_CANCELLED;
     case SetupEnd::RunEnded:
-        if (!outcome.runOk) return EXIT_SETUP_FAILED;
+        if (!outcome.runOk) {
+            if (outcome.runResult == ERR_PRODUCT_NOT_INSTALLED) return EXIT_SETUP_NOT_INSTALLED;
+            if (outcome.runResult == ERR_PRODUCT_VERSION_DIFFERS) return EXIT_SETUP_OTHER_VERSION;
+            if (outcome.runResult == ERR_CANCELLED) return EXIT_SETUP_CANCELLED;
+            return EXIT_SETUP_FAILED;
+        }
         return outcome.restartPending ? EXIT_SETUP_RESTART_NEEDED : EXIT_SETUP_OK;
     case SetupEnd::NotStarted:
     case SetupEnd::CommandLineFailed:

@@ -8,7 +8,12 @@
 //   1603  any failure: preparation, a failed run (also without administrator
 //         rights, or with a bad element in the script), an incomplete
 //         script, an uninstaller relaunch that failed
+//   1605  /REPAIR or /VERIFY of a product that is not installed
 //   1618  another instance of the product is running
+//   1638  /REPAIR by an installer of another version than the installed one
+//
+// A failed or cancelled run of a main list has been rolled back: 1602 and
+// 1603 leave the machine as it was before the run.
 //
 // The installed uninstaller, which hands its work to a temporary copy of
 // itself, waits for the copy and ends with the copy's code. The help box
@@ -20,6 +25,8 @@ constexpr uint32_t EXIT_SETUP_RESTART_NEEDED = 3010;
 constexpr uint32_t EXIT_SETUP_CANCELLED = 1602;
 constexpr uint32_t EXIT_SETUP_FAILED = 1603;
 constexpr uint32_t EXIT_SETUP_ALREADY_RUNNING = 1618;
+constexpr uint32_t EXIT_SETUP_NOT_INSTALLED = 1605;
+constexpr uint32_t EXIT_SETUP_OTHER_VERSION = 1638;
 
 // How a start of the installer ended.
 enum class SetupEnd {
@@ -38,6 +45,7 @@ enum class SetupEnd {
 struct SetupOutcome {
     SetupEnd end = SetupEnd::NotStarted;
     bool runOk = false;           // RunActionList's answer, for RunEnded
+    uint32_t runResult = 0;       // its result code (a ResultCode), for RunEnded
     bool restartPending = false;  // the run left operations for the next restart
     uint32_t passedOnCode = 0;    // the uninstaller copy's exit code, for UninstallerRelaunched
 };

@@ -12,4 +12,5 @@ enum RunMode : int32_t {
     RUN_MODE_UPGRADE = 2,      // "/UPGRADE"
     RUN_MODE_UNINSTALLER = 3,  // started as the installed uninstaller: relaunch from a copy
     RUN_MODE_UNINSTALL = 4,    // "/UNINSTALL": remove the product
+    RUN_MODE_VERIFY = 5,       // "/VERIFY": compare the installed product with its record
 };

@@ -16,9 +16,12 @@ TEST(ActionListsTest, ListsByRunMode) {
     } cases[] = {
         {0, "Insall", "Install Finish"},
         {4, "Uninstall", "Uninstall Finish"},
-        {1, "<none>", "<none>"},
-        {2, "<none>", "<none>"},
+        // A repair runs the install list again and starts nothing after
+        // it; an upgrade is an install over an older version.
+        {1, "Insall", "<none>"},
+        {2, "Insall", "Install Finish"},
         {3, "<none>", "<none>"},
+        {5, "<none>", "<none>"},
         {-1, "<none>", "<none>"},
     };
     for (const Case& c : cases) {

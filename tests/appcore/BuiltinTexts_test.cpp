@@ -50,8 +50,8 @@ TEST(BuiltinTextsTest, DamagedInstallerAsksForANewDownload) {
 TEST(BuiltinTextsTest, HelpListsEverySwitchAndExitCode) {
     for (BuiltinLanguage language : {BuiltinLanguage::English, BuiltinLanguage::Chinese}) {
         const std::string help = U8(HelpText(language));
-        for (const char* word : {"/S", "/SILENT", "-S", "/UNINSTALL", "/LOG=", "/?", "/H", "/HELP",
-                                 "\n0\t", "3010", "1602", "1603", "1618"}) {
+        for (const char* word : {"/S", "/SILENT", "-S", "/UNINSTALL", "/REPAIR", "/VERIFY", "/LOG=", "/?",
+                                 "/H", "/HELP", "\n0\t", "3010", "1602", "1603", "1605", "1618", "1638"}) {
             EXPECT_NE(std::string::npos, help.find(word)) << word;
         }
     }

@@ -24,6 +24,8 @@ TEST(CommandLine, SwitchesAndTheFirstModeSwitchWins) {
         {{u"/upgrade"}, false, RUN_MODE_UPGRADE},
         {{u"/uninstall", u"/s"}, true, RUN_MODE_UNINSTALL},
         {{u"-S", u"/Upgrade", u"/SILENT"}, true, RUN_MODE_UPGRADE},
+        {{u"/verify"}, false, RUN_MODE_VERIFY},
+        {{u"/VERIFY", u"/REPAIR"}, false, RUN_MODE_VERIFY},
         // Whole arguments only: no prefixes, no attached values.
         {{u"/UNINSTALL=1"}, false, RUN_MODE_UNSET},
         {{u"--silent"}, false, RUN_MODE_UNSET},

@@ -1,6 +1,7 @@
 // The process's exit code for each way a start of the installer can end.
 #include <gtest/gtest.h>
 
+#include "ResultCode.h"
 #include "appcore/ExitCode.h"
 
 namespace {
@@ -34,6 +35,33 @@ TEST(ExitCode, EveryEnd) {
         outcome.restartPending = c.restartPending;
         EXPECT_EQ(ExitCodeOf(outcome), c.code)
             << "end " << static_cast<int>(c.end) << " ok " << c.runOk << " restart " << c.restartPending;
+    }
+}
+
+// A run that ended without success says why through its result: a repair
+// or verification of a product that is not there, a repair by another
+// version, a cancellation of a silent run (which has no Cancel button, but
+// may be stopped), anything else a failure.
+TEST(ExitCode, AFailedRunByItsResult) {
+    const struct {
+        uint32_t result;
+        uint32_t code;
+    } cases[] = {
+        {ERR_PRODUCT_NOT_INSTALLED, 1605},
+        {ERR_PRODUCT_VERSION_DIFFERS, 1638},
+        {ERR_CANCELLED, 1602},
+        {ERR_FAILED, 1603},
+        {112, 1603},  // ERROR_DISK_FULL: the run was rolled back
+    };
+    for (const auto& c : cases) {
+        SetupOutcome outcome;
+        outcome.end = SetupEnd::RunEnded;
+        outcome.runOk = false;
+        outcome.runResult = c.result;
+        EXPECT_EQ(ExitCodeOf(outcome), c.code) << c.result;
+        // The result of a run that succeeded counts for nothing.
+        outcome.runOk = true;
+        EXPECT_EQ(ExitCodeOf(outcome), 0u) << c.result;
     }
 }
 
