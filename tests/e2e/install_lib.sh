@@ -344,14 +344,14 @@ zs_batch() {  # line...
 # The state of registry keys: every value of each KEY and of its sub-keys,
 # one line each ("key<TAB>value line"), sorted, since the order in which
 # values are listed is the order in which they were written, which a
-# restore does not keep. An absent key prints as absent. All keys are read
-# through one command interpreter.
+# restore does not keep. An absent key prints as absent (and is no
+# failure). All keys are read through one command interpreter.
 zs_reg_state() {  # key...
   local key lines=()
   for key in "$@"; do
     lines+=("reg query \"$key\" /s >nul 2>nul" "if errorlevel 1 echo $key absent" "if not errorlevel 1 reg query \"$key\" /s")
   done
-  zs_batch "${lines[@]}" | awk '
+  { zs_batch "${lines[@]}" || true; } | awk '
     /^HKEY_/ { key = $0; print key; next }
     / absent$/ { print; next }
     /^[ \t]*$/ { next }

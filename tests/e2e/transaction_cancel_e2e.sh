@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cancel in the wizard while the install list runs: the button is disabled
 # at once and the text says the changes are being undone; the run stops
-# after its current step, rolls back what the steps before did (files,
-# folders) and the wizard ends with 1602, the machine as it was.
+# after its current step (the log shows no later one), rolls back what the
+# steps before did (files, folders) and the wizard ends with 1602, the
+# machine as it was.
 #
 #   transaction_cancel_e2e.sh SOURCE_DIR BUILD_DIR PREFIX_KIND
 set -uo pipefail
@@ -38,6 +39,10 @@ echo "ok: Cancel is disabled and the wizard says it undoes the changes"
 
 zs_gate_open
 zs_wait_code "$WORK/code" 1602 "an install cancelled while it ran"
+# No step after the one that ran when Cancel came.
+gate_step=$(grep -a 'gate.bat' "$WORK/cancel.log" | sed -n 's|.*Action \([0-9]*\)/.*|\1|p' | head -n 1)
+[ -n "$gate_step" ] || zs_fail "the log does not show the blocking step: $(cat "$WORK/cancel.log")"
+grep -aq "Action $((gate_step + 1))/" "$WORK/cancel.log" && zs_fail "the run went on after Cancel: $(cat "$WORK/cancel.log")"
 zs_machine_state >"$WORK/after"
 zs_expect_same_state "a cancelled install" "$WORK/before" "$WORK/after"
 grep -aq 'The run did not complete; its changes are undone: ' "$WORK/cancel.log" \

@@ -25,6 +25,8 @@ test_key_sed='SOFTWARE\\Zerpane Example Test'
 product_files='/<File Src="$(srcroot)PackageFiles\\Product\\\*"/'
 bad_cert='<RegCertFile Src="$(srcroot)PackageFiles\\Product\\readme.txt"/>'
 last_value='/ValueName="EstimatedSize"/'
+# The element needs its progress text.
+cert_text='/<ActionDescString>/a <RegCertFile><zh_cn>正在添加证书 $[src]</zh_cn><zh_tw>正在新增憑證 $[src]</zh_tw><en_us>Adding the certificate $[src]</en_us></RegCertFile>'
 
 run() {  # installer log args...
   zs_run_code "$(zs_winpath "$1")" /S "/LOG=$(zs_winpath "$WORK/$2")" "${@:3}"
@@ -38,6 +40,7 @@ expect_rolled_back() {  # log label
 # The install: its list deletes a value and a key that exist, and ends
 # with an element that fails.
 zs_build_example "$WORK/failing" "$WORK/Failing.exe" "$ZS_NO_FINISH_SED
+$cert_text
 ${product_files}a <DelRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"$test_key_sed\" ValueName=\"Old\"/>\\
 <DelRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"$test_key_sed\\\\Sub\"/>
 ${last_value}a $bad_cert"
@@ -76,6 +79,7 @@ printf 'Hello Zerpane 2\r\n' >"$WORK/v2/PackageFiles/Product/readme.txt"
 zs_pack "$WORK/v2" "$WORK/V2.exe"
 # Version 2 that fails after it has copied its files.
 zs_stage_example "$WORK/v2bad" "$v2_sed
+$cert_text
 /PackageFiles\\\\Bin\\\\hello.exe\"/a $bad_cert"
 grep -q '<RegCertFile' "$WORK/v2bad/PackageFiles/SetupScript.xml" || zs_fail "the failing upgrade's script was not changed"
 cp "$WORK/v2/PackageFiles/Product/readme.txt" "$WORK/v2bad/PackageFiles/Product/readme.txt"
