@@ -208,6 +208,48 @@ ResultCode ApplyBackwards(const std::vector<UndoRecord>& records, UndoFunction u
     return first;
 }
 
+// While it lives, the calling thread acts with the process's user's rights
+// less the Administrators' (deny-only) and less every privilege: the
+// journal of a run without elevation was written where its user may write,
+// so it is applied with no more than that user's rights, or planting one
+// would change the machine through the elevated process.
+class WithoutAdministratorRights {
+public:
+    WithoutAdministratorRights() = default;
+    WithoutAdministratorRights(const WithoutAdministratorRights&) = delete;
+    WithoutAdministratorRights& operator=(const WithoutAdministratorRights&) = delete;
+    ~WithoutAdministratorRights() {
+        if (impersonating_) RevertToSelf();
+    }
+    // 0 or the system's error; the thread keeps its rights on failure.
+    ResultCode Begin() {
+        UniqueHandle process;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_IMPERSONATE,
+                              process.Receive()))
+            return LastErrorOr(ERR_FAILED);
+        SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+        SidHandle administrators;
+        if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
+                                      0, 0, 0, administrators.Receive()))
+            return LastErrorOr(ERR_FAILED);
+        SID_AND_ATTRIBUTES denied = {administrators.Get(), 0};
+        UniqueHandle limited;
+        if (!CreateRestrictedToken(process.Get(), DISABLE_MAX_PRIVILEGE, 1, &denied, 0, nullptr, 0, nullptr,
+                                   limited.Receive()))
+            return LastErrorOr(ERR_FAILED);
+        UniqueHandle impersonation;
+        if (!DuplicateTokenEx(limited.Get(), TOKEN_IMPERSONATE | TOKEN_QUERY, nullptr, SecurityImpersonation,
+                              TokenImpersonation, impersonation.Receive()))
+            return LastErrorOr(ERR_FAILED);
+        if (!SetThreadToken(nullptr, impersonation.Get())) return LastErrorOr(ERR_FAILED);
+        impersonating_ = true;
+        return RESULT_OK;
+    }
+
+private:
+    bool impersonating_ = false;
+};
+
 // The recovery of the pointer of `productCode` under `root`.
 ResultCode RecoverFrom(HKEY root, const std::u16string& productCode, UndoFunction undo, uint32_t& undone) {
     std::u16string path;
@@ -481,9 +523,25 @@ ResultCode RecoverInterruptedRun(const std::u16string& productCode, uint32_t& un
     if (!undo) undo = UndoChange;
     // A process without the Administrators' rights writes its pointer for
     // the user; an elevated one for the machine, and it also takes over
-    // what the same user's runs without elevation left.
-    ResultCode first = RecoverFrom(HKEY_CURRENT_USER, productCode, undo, undone);
-    if (IsAdministrator()) {
+    // what the same user's runs without elevation left, with that user's
+    // rights only.
+    const bool elevated = IsAdministrator();
+    ResultCode first = RESULT_OK;
+    std::u16string usersPointer;
+    if (elevated && !IsMissing(ReadPointer(HKEY_CURRENT_USER, productCode, usersPointer))) {
+        WithoutAdministratorRights limited;
+        first = limited.Begin();
+        if (first != RESULT_OK) {
+            LogResult(u"The journal of a run without elevation is left for later: the rights of its user cannot be "
+                      u"taken",
+                      first);
+        } else {
+            first = RecoverFrom(HKEY_CURRENT_USER, productCode, undo, undone);
+        }
+    } else if (!elevated) {
+        first = RecoverFrom(HKEY_CURRENT_USER, productCode, undo, undone);
+    }
+    if (elevated) {
         const ResultCode rc = RecoverFrom(HKEY_LOCAL_MACHINE, productCode, undo, undone);
         if (first == RESULT_OK) first = rc;
     }

@@ -360,6 +360,147 @@ TEST_F(TransactionTest, BackupsOnTheJournalVolumeLieInTheJournalDirectory) {
     EXPECT_FALSE(Exists(inside));
 }
 
+// What the same user's run without elevation left is applied by an elevated
+// recovery with that user's rights alone: a journal planted where the user
+// may write changes nothing the user could not.
+bool g_elevatedDuringUndo = true;
+// What the thread's own token says of the Administrators during the undo.
+enum class AdministratorsInToken { NoThreadToken, Enabled, DenyOnly, Absent };
+AdministratorsInToken g_administratorsDuringUndo = AdministratorsInToken::NoThreadToken;
+
+AdministratorsInToken ThreadAdministrators() {
+    UniqueHandle token;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, token.Receive()))
+        return AdministratorsInToken::NoThreadToken;
+    DWORD size = 0;
+    GetTokenInformation(token.Get(), TokenGroups, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    if (size == 0 || !GetTokenInformation(token.Get(), TokenGroups, buffer.data(), size, &size))
+        return AdministratorsInToken::Absent;
+    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+    SidHandle administrators;
+    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, administrators.Receive()))
+        return AdministratorsInToken::Absent;
+    const TOKEN_GROUPS* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
+    for (DWORD i = 0; i < groups->GroupCount; ++i) {
+        if (!EqualSid(groups->Groups[i].Sid, administrators.Get())) continue;
+        const DWORD attributes = groups->Groups[i].Attributes;
+        if (attributes & SE_GROUP_USE_FOR_DENY_ONLY) return AdministratorsInToken::DenyOnly;
+        return (attributes & SE_GROUP_ENABLED) ? AdministratorsInToken::Enabled : AdministratorsInToken::DenyOnly;
+    }
+    return AdministratorsInToken::Absent;
+}
+
+ResultCode NoteRights(const UndoRecord& record) {
+    g_elevatedDuringUndo = IsAdministrator();
+    g_administratorsDuringUndo = ThreadAdministrators();
+    return NoteUndo(record);
+}
+
+TEST_F(TransactionTest, UsersJournalIsAppliedWithoutTheAdministratorsRights) {
+    if (!IsAdministrator()) GTEST_SKIP() << "not elevated";
+    const std::u16string journal = LeaveOpen({Record(UNDO_FILE_CREATED, u"one")});
+    ASSERT_FALSE(journal.empty());
+    DropPointer(HKEY_LOCAL_MACHINE, product_);
+    {
+        RegKey key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, W(TRANSACTION_POINTER_KEY), 0, nullptr, 0,
+                                                 KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, key.Receive(), nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.Get(), W(product_), 0, REG_SZ,
+                                                reinterpret_cast<const BYTE*>(W(journal)),
+                                                static_cast<DWORD>((journal.size() + 1) * 2)));
+    }
+    uint32_t undone = 0;
+    ASSERT_EQ(RESULT_OK, RecoverInterruptedRun(product_, undone, NoteRights));
+    EXPECT_EQ((std::vector<std::u16string>{u"one"}), g_undone);
+    EXPECT_EQ(AdministratorsInToken::DenyOnly, g_administratorsDuringUndo);
+    EXPECT_FALSE(g_elevatedDuringUndo);
+    EXPECT_TRUE(IsAdministrator());
+    EXPECT_EQ(AdministratorsInToken::NoThreadToken, ThreadAdministrators());
+    EXPECT_FALSE(Exists(journal));
+    RegKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, W(TRANSACTION_POINTER_KEY), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
+                      key.Receive()) == ERROR_SUCCESS) {
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExW(key.Get(), W(product_), nullptr, nullptr, nullptr, nullptr));
+    }
+}
+
+// A drive letter of its own for a directory of the test, as a second
+// volume; gone with the object.
+class SecondVolume {
+public:
+    explicit SecondVolume(const std::u16string& directory) {
+        const DWORD used = GetLogicalDrives();
+        for (wchar_t letter = L'Q'; letter <= L'Y'; ++letter) {
+            if (used & (1u << (letter - L'A'))) continue;
+            const wchar_t device[3] = {letter, L':', 0};
+            std::u16string target = directory;
+            if (!target.empty() && target.back() == u'\\') target.pop_back();
+            if (DefineDosDeviceW(0, device, W(target))) {
+                root_ = {static_cast<char16_t>(letter), u':', u'\\'};
+                break;
+            }
+        }
+    }
+    ~SecondVolume() {
+        if (!root_.empty()) {
+            const wchar_t device[3] = {static_cast<wchar_t>(root_[0]), L':', 0};
+            DefineDosDeviceW(DDD_REMOVE_DEFINITION, device, nullptr);
+        }
+    }
+    // "X:\", empty when no letter could be defined.
+    const std::u16string& Root() const { return root_; }
+
+private:
+    std::u16string root_;
+};
+
+// Backups on another volume go to a protected directory in its root, listed
+// beside the journal, and go with the journal at the end of the run and at
+// the recovery of an interrupted one.
+TEST_F(TransactionTest, BackupsOnAnotherVolumeGoToItsRootAndGoWithTheJournal) {
+    std::u16string stand;
+    ASSERT_EQ(RESULT_OK, CreateTemporaryItem(TemporaryItemKind::Directory, temp_, BackupDirectoryName, nullptr, stand));
+    {
+        SecondVolume volume(stand);
+        ASSERT_FALSE(volume.Root().empty()) << "no drive letter could be defined";
+        wchar_t found[MAX_PATH + 1] = {};
+        const std::u16string target = volume.Root() + u"App\\file.dll";
+        if (!GetVolumePathNameW(W(target), found, MAX_PATH + 1) ||
+            volume.Root() != reinterpret_cast<const char16_t*>(found))
+            GTEST_SKIP() << "the defined letter is not a volume of its own here: " << GetLastError() << " "
+                         << Narrow(reinterpret_cast<const char16_t*>(found));
+
+        for (const bool commit : {true, false}) {
+            SCOPED_TRACE(commit ? "commit" : "recovery");
+            std::unique_ptr<Transaction> transaction;
+            ASSERT_EQ(RESULT_OK, Transaction::Open(product_, transaction));
+            std::u16string first, second;
+            ASSERT_EQ(RESULT_OK, transaction->BackupPathFor(target, first));
+            ASSERT_EQ(RESULT_OK, transaction->BackupPathFor(volume.Root() + u"other.txt", second));
+            const std::u16string directory = first.substr(0, first.find_last_of(u'\\') + 1);
+            EXPECT_EQ(volume.Root(), directory.substr(0, 3));
+            EXPECT_TRUE(IsBackupDirectoryName(directory.substr(3, directory.size() - 4))) << Narrow(directory);
+            EXPECT_EQ(directory, second.substr(0, directory.size()));
+            EXPECT_NE(first, second);
+            EXPECT_TRUE(Exists(directory));
+            EXPECT_TRUE(Exists(transaction->Directory() + u"backups"));
+            const std::u16string journal = transaction->Directory();
+            if (commit) {
+                ASSERT_EQ(RESULT_OK, transaction->Commit());
+            } else {
+                transaction.reset();
+                uint32_t undone = 0;
+                ASSERT_EQ(RESULT_OK, RecoverInterruptedRun(product_, undone, NoteUndo));
+            }
+            EXPECT_FALSE(Exists(directory)) << Narrow(directory);
+            EXPECT_FALSE(Exists(journal));
+        }
+    }
+    DeleteDirectoryTree(stand.c_str());
+}
+
 std::u16string ProbePath() {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
