@@ -89,22 +89,6 @@ ResultCode RemovePointer(HKEY root, const std::u16string& productCode) {
     return static_cast<ResultCode>(RegFlushKey(key.Get()));
 }
 
-// The root of the volume `path` lies on ("C:\", "\\server\share\", a
-// mounted folder). 0 or the system's error.
-ResultCode VolumeOf(const std::u16string& path, std::u16string& volume) {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    if (!GetVolumePathNameW(W(path), buffer, MAX_PATH + 1)) return LastErrorOr(ERR_FAILED);
-    volume.assign(reinterpret_cast<const char16_t*>(buffer));
-    if (volume.empty() || volume.back() != u'\\') volume.push_back(u'\\');
-    return RESULT_OK;
-}
-
-// `text` in upper case, for comparing volume roots.
-std::u16string Folded(std::u16string text) {
-    if (!text.empty()) CharUpperBuffW(reinterpret_cast<wchar_t*>(&text[0]), static_cast<DWORD>(text.size()));
-    return text;
-}
-
 // The directory `path` lies in, with its trailing backslash; empty when it
 // has none.
 std::u16string ParentOf(const std::u16string& path) {
@@ -112,6 +96,31 @@ std::u16string ParentOf(const std::u16string& path) {
     while (!trimmed.empty() && trimmed.back() == u'\\') trimmed.pop_back();
     const size_t slash = trimmed.find_last_of(u'\\');
     return slash == std::u16string::npos ? std::u16string() : trimmed.substr(0, slash + 1);
+}
+
+// The root of the volume `path` lies on ("C:\", "\\server\share\", a
+// mounted folder). A path that does not exist yet is asked about through
+// the nearest directory above it that does (some systems answer only for
+// existing paths). 0 or the system's error.
+ResultCode VolumeOf(const std::u16string& path, std::u16string& volume) {
+    std::u16string asked = path;
+    for (;;) {
+        wchar_t buffer[MAX_PATH + 1] = {};
+        if (GetVolumePathNameW(W(asked), buffer, MAX_PATH + 1)) {
+            volume.assign(reinterpret_cast<const char16_t*>(buffer));
+            if (volume.empty() || volume.back() != u'\\') volume.push_back(u'\\');
+            return RESULT_OK;
+        }
+        const ResultCode rc = LastErrorOr(ERR_FAILED);
+        asked = ParentOf(asked);
+        if (asked.empty()) return rc;
+    }
+}
+
+// `text` in upper case, for comparing volume roots.
+std::u16string Folded(std::u16string text) {
+    if (!text.empty()) CharUpperBuffW(reinterpret_cast<wchar_t*>(&text[0]), static_cast<DWORD>(text.size()));
+    return text;
 }
 
 // Writes all of `bytes` at `offset` and flushes them. 0 or the system's

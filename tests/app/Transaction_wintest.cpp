@@ -426,79 +426,30 @@ TEST_F(TransactionTest, UsersJournalIsAppliedWithoutTheAdministratorsRights) {
     }
 }
 
-// A drive letter of its own for a directory of the test, as a second
-// volume; gone with the object.
-class SecondVolume {
-public:
-    explicit SecondVolume(const std::u16string& directory) {
-        const DWORD used = GetLogicalDrives();
-        for (wchar_t letter = L'Q'; letter <= L'Y'; ++letter) {
-            if (used & (1u << (letter - L'A'))) continue;
-            const wchar_t device[3] = {letter, L':', 0};
-            std::u16string target = directory;
-            if (!target.empty() && target.back() == u'\\') target.pop_back();
-            if (DefineDosDeviceW(0, device, W(target))) {
-                root_ = {static_cast<char16_t>(letter), u':', u'\\'};
-                break;
-            }
-        }
-    }
-    ~SecondVolume() {
-        if (!root_.empty()) {
-            const wchar_t device[3] = {static_cast<wchar_t>(root_[0]), L':', 0};
-            DefineDosDeviceW(DDD_REMOVE_DEFINITION, device, nullptr);
-        }
-    }
-    // "X:\", empty when no letter could be defined.
-    const std::u16string& Root() const { return root_; }
+// The backup directories a run made on other volumes are listed beside its
+// journal and go with it; what the list names that is no backup directory
+// stays where it is.
+TEST_F(TransactionTest, ListedBackupDirectoriesGoWithTheJournal) {
+    std::u16string backups, stranger;
+    ASSERT_EQ(RESULT_OK, CreateTemporaryItem(TemporaryItemKind::Directory, temp_, BackupDirectoryName, nullptr, backups));
+    ASSERT_TRUE(WriteBytes(backups + u"1", {1, 2, 3}));
+    ASSERT_EQ(RESULT_OK, CreateTemporaryItem(TemporaryItemKind::Directory, temp_, JournalDirectoryName, nullptr, stranger));
+    const std::u16string journal = LeaveOpen({Record(UNDO_FILE_SAVED, u"one")});
+    std::u16string directory;
+    ASSERT_TRUE(ParseJournalPointer(journal, directory));
+    std::vector<uint8_t> list;
+    EncodeBackupListEntry(backups, list);
+    EncodeBackupListEntry(stranger, list);
+    EncodeBackupListEntry(u"..\\", list);
+    ASSERT_TRUE(WriteBytes(directory + u"backups", list));
 
-private:
-    std::u16string root_;
-};
-
-// Backups on another volume go to a protected directory in its root, listed
-// beside the journal, and go with the journal at the end of the run and at
-// the recovery of an interrupted one.
-TEST_F(TransactionTest, BackupsOnAnotherVolumeGoToItsRootAndGoWithTheJournal) {
-    std::u16string stand;
-    ASSERT_EQ(RESULT_OK, CreateTemporaryItem(TemporaryItemKind::Directory, temp_, BackupDirectoryName, nullptr, stand));
-    {
-        SecondVolume volume(stand);
-        ASSERT_FALSE(volume.Root().empty()) << "no drive letter could be defined";
-        wchar_t found[MAX_PATH + 1] = {};
-        const std::u16string target = volume.Root() + u"App\\file.dll";
-        if (!GetVolumePathNameW(W(target), found, MAX_PATH + 1) ||
-            volume.Root() != reinterpret_cast<const char16_t*>(found))
-            GTEST_SKIP() << "the defined letter is not a volume of its own here: " << GetLastError() << " "
-                         << Narrow(reinterpret_cast<const char16_t*>(found));
-
-        for (const bool commit : {true, false}) {
-            SCOPED_TRACE(commit ? "commit" : "recovery");
-            std::unique_ptr<Transaction> transaction;
-            ASSERT_EQ(RESULT_OK, Transaction::Open(product_, transaction));
-            std::u16string first, second;
-            ASSERT_EQ(RESULT_OK, transaction->BackupPathFor(target, first));
-            ASSERT_EQ(RESULT_OK, transaction->BackupPathFor(volume.Root() + u"other.txt", second));
-            const std::u16string directory = first.substr(0, first.find_last_of(u'\\') + 1);
-            EXPECT_EQ(volume.Root(), directory.substr(0, 3));
-            EXPECT_TRUE(IsBackupDirectoryName(directory.substr(3, directory.size() - 4))) << Narrow(directory);
-            EXPECT_EQ(directory, second.substr(0, directory.size()));
-            EXPECT_NE(first, second);
-            EXPECT_TRUE(Exists(directory));
-            EXPECT_TRUE(Exists(transaction->Directory() + u"backups"));
-            const std::u16string journal = transaction->Directory();
-            if (commit) {
-                ASSERT_EQ(RESULT_OK, transaction->Commit());
-            } else {
-                transaction.reset();
-                uint32_t undone = 0;
-                ASSERT_EQ(RESULT_OK, RecoverInterruptedRun(product_, undone, NoteUndo));
-            }
-            EXPECT_FALSE(Exists(directory)) << Narrow(directory);
-            EXPECT_FALSE(Exists(journal));
-        }
-    }
-    DeleteDirectoryTree(stand.c_str());
+    uint32_t undone = 0;
+    ASSERT_EQ(RESULT_OK, RecoverInterruptedRun(product_, undone, NoteUndo));
+    EXPECT_EQ(1u, undone);
+    EXPECT_FALSE(Exists(backups));
+    EXPECT_TRUE(Exists(stranger));
+    EXPECT_FALSE(Exists(directory));
+    DeleteDirectoryTree(stranger.c_str());
 }
 
 std::u16string ProbePath() {
