@@ -86,14 +86,21 @@ public:
     // Ends the run by undoing it: stops being the active journal, applies
     // the records from the last to the first through `undo`, calling
     // `progress` (may be empty) after each, logs each undo that fails and
-    // the total, then removes the pointer, the backups and the journal.
-    // 0 when every undo answered 0, else the first failure.
+    // the total, then removes the pointer, the backups and the journal
+    // (when the pointer cannot be removed, the files stay and the next
+    // start applies them again, which every undo allows). 0 when every
+    // undo answered 0, else the first failure (or the pointer's error);
+    // ERR_FAILED once ended.
     ResultCode Rollback(const std::function<void(uint32_t done, uint32_t total)>& progress,
                         UndoFunction undo = UndoChange);
 
     // Ends the run by keeping it: stops being the active journal, removes
-    // the pointer, then the backups and the journal. 0, or the error of
-    // removing the pointer (the files are then left for the recovery).
+    // the pointer, then the backups and the journal, and logs the total.
+    // When the pointer cannot be removed the journal is emptied first, so
+    // that the next start finds no journal of this product and only drops
+    // the pointer. 0; the error of removing the pointer when the journal
+    // could not be emptied either (everything is then left as it was, and
+    // the next start rolls the run back); ERR_FAILED once ended.
     ResultCode Commit();
 
 private:
