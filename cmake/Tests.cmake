@@ -314,3 +314,13 @@ if(ZS_WINDOWS AND TARGET app_tests)
   target_link_options(zs_abnormal_end_probe PRIVATE -municode)
   add_dependencies(app_tests zs_abnormal_end_probe)
 endif()
+
+# The transaction's probe: a run that opens its transaction, changes a few
+# files and waits to be killed, so that the tests of tests/app recover it.
+if(ZS_WINDOWS AND TARGET app_tests)
+  add_executable(zs_transaction_probe ${CMAKE_SOURCE_DIR}/tests/app/helpers/TransactionProbe.cpp)
+  target_link_libraries(zs_transaction_probe PRIVATE zwin)
+  target_compile_options(zs_transaction_probe PRIVATE ${ZS_WARNINGS})
+  target_link_options(zs_transaction_probe PRIVATE -municode)
+  add_dependencies(app_tests zs_transaction_probe)
+endif()

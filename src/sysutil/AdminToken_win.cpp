@@ -69,8 +69,15 @@ bool PassesAdministratorsCheck(HANDLE token) {
 }  // namespace
 
 bool IsAdministrator() {
-    // Impersonating gives the thread a token of its own, so that the access
-    // check has the impersonation token it requires.
+    // A thread that impersonates is asked about with its own token, and
+    // keeps it: taking a copy of the process's token here and reverting
+    // afterwards would silently hand the thread back the process's rights.
+    UniqueHandle own;
+    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, own.Receive()))
+        return PassesAdministratorsCheck(own.Get());
+    if (GetLastError() != ERROR_NO_TOKEN) return false;
+    // Otherwise impersonating itself gives the thread a token of its own,
+    // so that the access check has the impersonation token it requires.
     if (!ImpersonateSelf(SecurityImpersonation)) return false;
     bool member = false;
     {
