@@ -372,6 +372,15 @@ zs_expect_same_state() {  # label before after
   diff -u "$2" "$3" >"$WORK/state.diff" || { cat "$WORK/state.diff" >&2; zs_fail "$1: the machine is not as it was"; }
 }
 
+# A run's journal lives in %TEMP% ("ZerpaneV2Journal_XXXXXXXX\journal")
+# until the run commits or rolls back, and a pointer to it under
+# ZerpaneV2\Transactions in HKLM (32-bit view). Fails when a journal is left.
+zs_expect_no_journal() {  # label
+  local left
+  left=$(zs_temp_leftovers 'ZerpaneV2Journal_*')
+  [ -z "$left" ] || zs_fail "$1: a journal was left: $left"
+}
+
 # A step of a list that blocks until the test lets it go: the gate's
 # command interpreter writes "started" into $WORK/gate.started, then waits
 # until the file $WORK/gate.go exists. ZS_GATE_ELEMENT is the element to put

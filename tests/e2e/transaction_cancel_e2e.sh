@@ -48,5 +48,6 @@ zs_expect_same_state "a cancelled install" "$WORK/before" "$WORK/after"
 grep -aq 'The run did not complete; its changes are undone: ' "$WORK/cancel.log" \
   && grep -aqE 'Rolled back [0-9]+ changes in [0-9]+ ms' "$WORK/cancel.log" \
   || zs_fail "the log does not tell the rollback: $(cat "$WORK/cancel.log")"
+zs_expect_no_journal "a cancelled install"
 echo "ok: the cancelled run is rolled back (1602)"
 echo "transaction cancel: ok ($((SECONDS - start)) s)"

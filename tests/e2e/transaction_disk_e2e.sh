@@ -49,5 +49,6 @@ grep -aqF 'There is not enough space on the disk.' "$WORK/fits.log" \
   || zs_fail "the log does not give the system's message for a full disk: $(cat "$WORK/fits.log")"
 grep -aq 'Write fault' "$WORK/fits.log" && zs_fail "the log calls a full disk a write fault: $(cat "$WORK/fits.log")"
 grep -aqE 'Rolled back [0-9]+ changes in [0-9]+ ms' "$WORK/fits.log" || zs_fail "the log does not tell the rollback: $(cat "$WORK/fits.log")"
+zs_expect_no_journal "an install onto a drive that filled up"
 echo "ok: a drive that fills up during the run: the run rolls back (1603)"
 echo "transaction disk: ok ($((SECONDS - start)) s)"

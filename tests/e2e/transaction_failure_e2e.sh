@@ -35,6 +35,7 @@ expect_rolled_back() {  # log label
   grep -aq 'The run did not complete; its changes are undone: ' "$WORK/$1" \
     && grep -aqE 'Rolled back [0-9]+ changes in [0-9]+ ms' "$WORK/$1" \
     || zs_fail "$2: the log does not tell the rollback: $(cat "$WORK/$1")"
+  zs_expect_no_journal "$2"
 }
 
 # The install: its list deletes a value and a key that exist, and ends

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# An installer killed half-way leaves its files and its journal behind; the
-# next installer of the product rolls that run back first (and says so in
-# its log), then installs: the machine ends as after a clean install.
+# An installer killed half-way leaves its files, its journal in %TEMP% and
+# the pointer to it in the registry behind; the next installer of the
+# product rolls that run back first (and says so in its log), then
+# installs: the machine ends as after a clean install, with no journal.
 #
 #   transaction_interrupt_e2e.sh SOURCE_DIR BUILD_DIR PREFIX_KIND
 set -uo pipefail
@@ -18,7 +19,7 @@ zs_build_example "$WORK/stage" "$WORK/Gated.exe" "$ZS_NO_FINISH_SED
 grep -q 'gate.bat' "$WORK/stage/PackageFiles/SetupScript.xml" || zs_fail "the gate is not in the script"
 setup=$(zs_winpath "$WORK/Gated.exe")
 ZS_STATE_DIRS=("$PF_DIR" "$(zs_cpath ProgramData)")
-ZS_STATE_KEYS=("$UNINSTALL_KEY")
+ZS_STATE_KEYS=("$UNINSTALL_KEY" "$SOFTWARE_KEY\\ZerpaneV2")
 
 # What a clean install leaves.
 zs_gate_open
@@ -42,6 +43,10 @@ zs_gate_open
 zs_wait_code "$WORK/killed.code" any "the killed installer"
 [ -f "$INSTALL_DIR/hello.exe" ] && [ ! -e "$INSTALL_DIR/uninstall.exe" ] || zs_fail "the killed run did not leave a half-made install"
 zs_query_entry >/dev/null 2>&1 && zs_fail "the killed run wrote the uninstall entry before its gate"
+journal=$(zs_temp_leftovers 'ZerpaneV2Journal_*')
+[ -n "$journal" ] && [ -s "$journal/journal" ] || zs_fail "the killed run left no journal in %TEMP%"
+zs_reg_state "$SOFTWARE_KEY\\ZerpaneV2\\Transactions" | grep -qF '{3C0E6A52-9D1B-4F7A-8E25-61B0C4D9A7F3}' \
+  || zs_fail "the killed run left no pointer to its journal"
 echo "ok: the killed installer left a half-made install"
 
 code=$(zs_run_code "$setup" /S "/LOG=$(zs_winpath "$WORK/again.log")")
@@ -51,5 +56,6 @@ grep -aqE 'An interrupted run of this product was found: rolling back its [0-9]+
   || zs_fail "the log does not tell the rollback of the interrupted run: $(cat "$WORK/again.log")"
 zs_machine_state --no-times >"$WORK/again"
 zs_expect_same_state "the install after an interrupted one" "$WORK/clean" "$WORK/again"
+zs_expect_no_journal "the install after an interrupted one"
 echo "ok: the next installer rolls the interrupted run back and installs"
 echo "transaction interrupt: ok ($((SECONDS - start)) s)"
