@@ -367,6 +367,19 @@ TEST(ScheduledTaskUndo, ATaskThatCannotBePutBackIsLoggedAndIsTheUndosFailure) {
     EXPECT_NE(std::string::npos, WatchedLog::Text().find("The scheduled task Unloadable could not be restored: its saved"));
 }
 
+TEST(ScheduledTaskUndo, RecordsNoRunWritesReachNoTaskScheduler) {
+    FakeTaskScheduler fakes;
+    UndoRecord noName;
+    noName.kind = UNDO_TASK_CREATED;
+    noName.texts = {u""};
+    UndoRecord otherKind;
+    otherKind.kind = UNDO_ZONE_MAPPING;
+    otherKind.texts = {u"Tool"};
+    EXPECT_EQ(ERR_BAD_DATA, UndoChange(noName));
+    EXPECT_EQ(ERR_BAD_DATA, UndoTaskChange(otherKind));
+    EXPECT_EQ(0, fakes.world.created);
+}
+
 TEST(ScheduledTaskUndo, AJournalThatCannotSaveStopsTheChange) {
     TempDir dir;
     for (TaskCommand command : {TASK_COMMAND_CREATE, TASK_COMMAND_DELETE}) {
