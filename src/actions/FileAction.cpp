@@ -14,6 +14,7 @@
 #include "actions/SetupContext.h"
 #include "package/PackageFormat.h"
 #include "sysutil/DirectoryUtils.h"
+#include "sysutil/FileUndo.h"
 #include "sysutil/FileUtils.h"
 
 namespace {
@@ -123,6 +124,14 @@ ResultCode FileAction::CopyDirectory(const PackageContent* package, const std::u
     const std::u16string targetDir = NormalizeDirPath(destination);
     std::vector<std::pair<const PackageEntry*, std::u16string>> below;
     package->EntriesBelow(relativeDir, below);
+    // Every target is saved with one flush before the first is written;
+    // the writes below then find them saved.
+    std::vector<std::u16string> targets;
+    for (const auto& item : below) {
+        if ((item.first->flags & PACKAGE_FLAG_DIRECTORY) == 0) targets.push_back(targetDir + item.second);
+    }
+    ResultCode saved = SaveFilesBeforeChange(targets);
+    if (saved != RESULT_OK) return saved;
     std::u16string made;
     for (const auto& item : below) {
         const std::u16string& path = item.second;
