@@ -108,18 +108,34 @@ ResultCode MakeBackup(ChangeJournal& journal, const std::u16string& plain, bool 
     return RESULT_OK;
 }
 
-void DropBackups(const std::vector<std::u16string>& backups) {
-    for (const std::u16string& backup : backups) {
-        const std::wstring path = Ext(backup);
+// A backup made for a record not yet written, and the file it keeps.
+struct Backup {
+    std::u16string path;
+    std::u16string original;
+};
+
+// Deletes backups that no record names. A read-only one is made writable
+// to go; being a link, it shares its attributes with the file it keeps,
+// which gets them back afterwards.
+void DropBackups(const std::vector<Backup>& backups) {
+    for (const Backup& backup : backups) {
+        const std::wstring path = Ext(backup.path);
+        if (DeleteFileW(path.c_str())) continue;
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) continue;
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
+        if (DeleteFileW(path.c_str())) {
+            SetFileAttributesW(Ext(backup.original).c_str(), attributes);
+        } else {
+            SetFileAttributesW(path.c_str(), attributes);
+        }
     }
 }
 
 // The records that save the file `path` (none when it was saved before or
 // is a directory), its backup added to `backups`.
 ResultCode CollectFile(ChangeJournal& journal, const std::u16string& path, enum UndoChange change, bool changedInPlace,
-                       std::vector<UndoRecord>& records, std::vector<std::u16string>& backups) {
+                       std::vector<UndoRecord>& records, std::vector<Backup>& backups) {
     const std::u16string plain = Plain(path);
     WIN32_FILE_ATTRIBUTE_DATA data;
     const bool exists = GetFileAttributesExW(Ext(plain).c_str(), GetFileExInfoStandard, &data) != FALSE;
@@ -136,14 +152,14 @@ ResultCode CollectFile(ChangeJournal& journal, const std::u16string& path, enum 
     std::u16string backup;
     const ResultCode rc = MakeBackup(journal, plain, changedInPlace, backup);
     if (rc != RESULT_OK) return rc;
-    backups.push_back(backup);
+    backups.push_back(Backup{backup, plain});
     records.push_back(Record(UNDO_FILE_SAVED, change, {plain, backup},
                              {data.dwFileAttributes, Time64(data.ftCreationTime), Time64(data.ftLastWriteTime)}));
     return RESULT_OK;
 }
 
 ResultCode Write(ChangeJournal& journal, const std::vector<UndoRecord>& records,
-                 const std::vector<std::u16string>& backups) {
+                 const std::vector<Backup>& backups) {
     if (records.empty()) return RESULT_OK;
     const ResultCode rc = records.size() == 1 ? journal.Append(records[0]) : journal.AppendAll(records);
     if (rc != RESULT_OK) DropBackups(backups);
@@ -152,7 +168,7 @@ ResultCode Write(ChangeJournal& journal, const std::vector<UndoRecord>& records,
 
 // Walks the tree below `plainDir` (which exists), parents first.
 ResultCode CollectTree(ChangeJournal& journal, const std::u16string& plainDir, DWORD attributes,
-                       std::vector<UndoRecord>& records, std::vector<std::u16string>& backups) {
+                       std::vector<UndoRecord>& records, std::vector<Backup>& backups) {
     if (journal.FirstTouch(Key(u"dir:", plainDir))) {
         records.push_back(Record(UNDO_DIRECTORY_SAVED, UNDO_CHANGE_REMOVE, {plainDir}, {attributes}));
     }
@@ -369,7 +385,7 @@ ResultCode SaveFileBeforeChange(const std::u16string& path, enum UndoChange chan
     ChangeJournal* journal = ActiveChangeJournal();
     if (journal == nullptr || path.empty()) return RESULT_OK;
     std::vector<UndoRecord> records;
-    std::vector<std::u16string> backups;
+    std::vector<Backup> backups;
     const ResultCode rc = CollectFile(*journal, path, change, changedInPlace, records, backups);
     if (rc != RESULT_OK) {
         DropBackups(backups);
@@ -382,7 +398,7 @@ ResultCode SaveFilesBeforeChange(const std::vector<std::u16string>& paths) {
     ChangeJournal* journal = ActiveChangeJournal();
     if (journal == nullptr) return RESULT_OK;
     std::vector<UndoRecord> records;
-    std::vector<std::u16string> backups;
+    std::vector<Backup> backups;
     for (const std::u16string& path : paths) {
         if (path.empty()) continue;
         const ResultCode rc = CollectFile(*journal, path, UNDO_CHANGE_WRITE, false, records, backups);
@@ -412,7 +428,7 @@ ResultCode SaveTreeBeforeRemove(const std::u16string& dir) {
     const DWORD attributes = GetFileAttributesW(Ext(plain).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return RESULT_OK;
     std::vector<UndoRecord> records;
-    std::vector<std::u16string> backups;
+    std::vector<Backup> backups;
     ResultCode rc = RESULT_OK;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         rc = CollectFile(*journal, plain, UNDO_CHANGE_REMOVE, false, records, backups);
