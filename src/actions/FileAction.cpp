@@ -15,6 +15,7 @@
 #include "package/PackageFormat.h"
 #include "sysutil/DirectoryUtils.h"
 #include "sysutil/FileUndo.h"
+#include "sysutil/Handles.h"
 #include "sysutil/FileUtils.h"
 
 namespace {
@@ -96,17 +97,84 @@ ResultCode FileAction::ExecuteWith(const PackageContent* package) {
     return CopyOneFile(kind == PackageContent::SourceKind::File ? package : nullptr, entry, native64);
 }
 
-ResultCode FileAction::CopyDirectory(const PackageContent* package, const std::u16string& relativeDir) {
+void FileAction::DirectoryPaths(std::u16string& source, std::u16string& destination) const {
     // The script writes a directory copy as 'dir\*' on both sides; without
     // the stars both name the directories themselves. Working on copies
     // keeps the element's values as written, so a repeated run strips the
     // same characters again and no more.
-    std::u16string source = source_.WideString();
-    std::u16string destination = destination_.WideString();
-    if (source.back() == u'*') {
+    source = source_.WideString();
+    destination = destination_.WideString();
+    if (!source.empty() && source.back() == u'*') {
         source.pop_back();
         if (!destination.empty()) destination.pop_back();
     }
+}
+
+void FileAction::PlanWrites(const SetupContext& context, std::vector<PlannedWrite>& out) {
+    PlanWritesWith(context.package, out);
+}
+
+namespace {
+
+// The files below the disk directory `source` (ending in a backslash) as
+// they land below `target` (ending in one too).
+void PlanDiskTree(const std::u16string& source, const std::u16string& target, std::vector<PlannedWrite>& out) {
+    WIN32_FIND_DATAW entry;
+    FindHandle listing(FindFirstFileW(reinterpret_cast<const wchar_t*>((source + u"*").c_str()), &entry));
+    if (!listing) return;
+    do {
+        const std::u16string name(reinterpret_cast<const char16_t*>(entry.cFileName));
+        if (name == u"." || name == u"..") continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            PlanDiskTree(source + name + u"\\", target + name + u"\\", out);
+        } else {
+            out.push_back({target + name, (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow});
+        }
+    } while (FindNextFileW(listing.Get(), &entry));
+}
+
+}  // namespace
+
+void FileAction::PlanWritesWith(const PackageContent* package, std::vector<PlannedWrite>& out) {
+    if (Parse(0) != RESULT_OK) return;
+    if (fileaction::IsFor64BitOnly(os_) && !IsWindows64()) return;
+
+    const std::u16string& source = source_.WideString();
+    const PackageEntry* entry = nullptr;
+    std::u16string relativeDir;
+    PackageContent::SourceKind kind = PackageContent::SourceKind::None;
+    if (package) kind = package->ClassifyFileSource(source, entry, relativeDir);
+    if (!source.empty() && (source.back() == u'*' || source.back() == u'\\')) {
+        std::u16string sourceDir;
+        std::u16string destination;
+        DirectoryPaths(sourceDir, destination);
+        const std::u16string targetDir = NormalizeDirPath(destination);
+        if (kind != PackageContent::SourceKind::Directory) {
+            if (IsDirectory(sourceDir.c_str())) PlanDiskTree(NormalizeDirPath(sourceDir), targetDir, out);
+            return;
+        }
+        std::vector<std::pair<const PackageEntry*, std::u16string>> below;
+        package->EntriesBelow(relativeDir, below);
+        for (const auto& item : below) {
+            if ((item.first->flags & PACKAGE_FLAG_DIRECTORY) == 0) out.push_back({targetDir + item.second, item.first->size});
+        }
+        return;
+    }
+    if (kind == PackageContent::SourceKind::File && entry) {
+        out.push_back({destination_.WideString(), entry->size});
+        return;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(reinterpret_cast<const wchar_t*>(source.c_str()), GetFileExInfoStandard, &data) &&
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        out.push_back({destination_.WideString(), (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow});
+    }
+}
+
+ResultCode FileAction::CopyDirectory(const PackageContent* package, const std::u16string& relativeDir) {
+    std::u16string source;
+    std::u16string destination;
+    DirectoryPaths(source, destination);
 
     if (!IsDirectory(destination.c_str())) {
         // Passed as a directory, so that a name such as 'App 1.0' is made
