@@ -296,7 +296,20 @@ ResultCode UndoFileSaved(const UndoRecord& record) {
     SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!MoveFileExW(backup.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         const ResultCode error = LastError();
-        if (!SameFile(backup, path)) return error;
+        if (!SameFile(backup, path)) {
+            if (!IsHeldByAnother(error)) return error;
+            // The run's file is in use (a program it started, a loaded
+            // library) but can be renamed: it steps aside next to the
+            // backup and goes at the next restart.
+            const std::wstring aside = backup + L"_InUse";
+            if (!MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) return error;
+            if (!MoveFileExW(backup.c_str(), path.c_str(), 0)) {
+                const ResultCode moveError = LastError();
+                MoveFileExW(aside.c_str(), path.c_str(), 0);
+                return moveError;
+            }
+            MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        }
     }
     DeleteFileW(backup.c_str());
     {

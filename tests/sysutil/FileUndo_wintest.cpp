@@ -224,6 +224,29 @@ TEST_F(FileUndoTest, AReplacementWaitingForTheRestartIsUndone) {
     EXPECT_EQ(pendingBefore, PendingOperations().size());
 }
 
+// The run's new file is in use when the run is undone (a library loaded
+// from it): it steps aside and the old file takes its name again.
+TEST_F(FileUndoTest, ANewFileInUseStepsAsideForTheOldOne) {
+    const std::wstring target = dir_ + L"lib.dll";
+    ASSERT_TRUE(CopyFileW(BuiltFile(L"zs_VersionOld.dll").c_str(), target.c_str(), FALSE));
+    const std::string before = Snapshot(dir_);
+    MemoryChangeJournal journal(S(backups_));
+    ASSERT_EQ(0u, CopyFileReplacing(U(BuiltFile(L"zs_VersionNew.dll")), U(target), false));
+    journal.Deactivate();
+    ASSERT_EQ(ReadText(BuiltFile(L"zs_VersionNew.dll")), ReadText(target));
+    const size_t pendingBefore = PendingOperations().size();
+    {
+        ModuleHandle loaded(LoadLibraryW(target.c_str()));
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(0u, journal.UndoAll());
+        EXPECT_EQ(before, Snapshot(dir_));
+    }
+    // The new file waits beside the backups for its deletion.
+    EXPECT_EQ(pendingBefore + 1, PendingOperations().size());
+    EXPECT_EQ(0u, journal.UndoAll());
+    EXPECT_EQ(before, Snapshot(dir_));
+}
+
 // A link made new, and one saved over an existing link (the link object
 // writes into the file: its backup is a copy).
 TEST_F(FileUndoTest, ShortcutsMadeAndSavedOverAreUndone) {
