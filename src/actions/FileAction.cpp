@@ -14,6 +14,7 @@
 #include "actions/SetupContext.h"
 #include "package/PackageFormat.h"
 #include "sysutil/DirectoryUtils.h"
+#include "sysutil/ChangeJournal.h"
 #include "sysutil/FileUndo.h"
 #include "sysutil/Handles.h"
 #include "sysutil/FileUtils.h"
@@ -184,7 +185,19 @@ ResultCode FileAction::CopyDirectory(const PackageContent* package, const std::u
         ResultCode rc = CreateDirectoryTree(directory.c_str());
         if (rc != RESULT_OK) return rc;
     }
-    if (!package) return CopyDirectoryTree(source.c_str(), destination.c_str());
+    if (!package) {
+        // In a transaction the files below the source are saved with one
+        // flush first, as the package's are below.
+        if (ActiveChangeJournal() != nullptr && IsDirectory(source.c_str())) {
+            std::vector<PlannedWrite> writes;
+            PlanDiskTree(NormalizeDirPath(source), NormalizeDirPath(destination), writes);
+            std::vector<std::u16string> targets;
+            for (const PlannedWrite& write : writes) targets.push_back(write.target);
+            const ResultCode saved = SaveFilesBeforeChange(targets);
+            if (saved != RESULT_OK) return saved;
+        }
+        return CopyDirectoryTree(source.c_str(), destination.c_str());
+    }
 
     // As CopyDirectoryTree copies the directory from the disk: every
     // subdirectory made (in full, whatever dots it holds), every file
