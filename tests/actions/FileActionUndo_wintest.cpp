@@ -121,6 +121,38 @@ TEST_F(FileActionUndoTest, APackageDirectoryCopiedOverATreeIsUndone) {
     });
 }
 
+// A journal that counts its writes, each of which is a flush to the disk.
+class CountingJournal : public MemoryChangeJournal {
+public:
+    using MemoryChangeJournal::MemoryChangeJournal;
+    ResultCode Append(const UndoRecord& record) override {
+        ++writes;
+        return MemoryChangeJournal::Append(record);
+    }
+    ResultCode AppendAll(const std::vector<UndoRecord>& all) override {
+        ++writes;
+        return MemoryChangeJournal::AppendAll(all);
+    }
+    int writes = 0;
+};
+
+// The files of a directory copy are saved together before the first of
+// them is written: one flush for all, not one for each.
+TEST_F(FileActionUndoTest, TheFilesOfADirectoryCopyAreSavedWithOneFlush) {
+    for (const bool fromPackage : {false, true}) {
+        if (fromPackage) UsePackage();
+        CountingJournal journal(U16(backups));
+        ASSERT_EQ(0u, Run<FileAction>("<File Src=\"" + src + "*\" Dest=\"" + tree + "*\"/>"));
+        journal.Deactivate();
+        // a.txt and sub\b.txt saved, sub\c.txt new; the package's empty
+        // directory is one more.
+        EXPECT_EQ(3u + (fromPackage ? 1u : 0u), journal.records.size()) << fromPackage;
+        EXPECT_EQ(1 + (fromPackage ? 1 : 0), journal.writes) << fromPackage;
+        EXPECT_EQ(0u, journal.UndoAll());
+        EXPECT_EQ("old b", Read(tree + "sub\\b.txt"));
+    }
+}
+
 TEST_F(FileActionUndoTest, FilesFromTheDiskAreUndone) {
     RunAndUndo([&] {
         ASSERT_EQ(0u, Run<FileAction>("<File Src=\"" + src + "a.txt\" Dest=\"" + tree + "a.txt\"/>"));
