@@ -207,7 +207,7 @@ TEST_F(RegistryUndoTest, ASaverFailureStopsTheChange) {
     journal.Deactivate();
     EXPECT_EQ(DeleteRegistryTree(&a), RESULT_OK);
     EXPECT_TRUE(journal.records.empty());
-    EXPECT_FALSE(regdump::Dump(HKEY_CURRENT_USER, base_ + u"\\A") != "<missing>\n");
+    EXPECT_EQ(Dump(HKEY_CURRENT_USER, base_ + u"\\A"), "<missing>\n");
 }
 
 // Each record keeps its view: on 64-bit Windows the same path in the two
