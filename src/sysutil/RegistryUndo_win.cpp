@@ -151,8 +151,9 @@ RefusedItems& Refused() {
     return refused;
 }
 
-// The first touches one save takes, given back to the refused items when
-// its append fails.
+// The first touches one save takes, given back to the refused items unless
+// its records reach the journal (a failed append, a failure while reading
+// the registry after the first items were taken).
 class Touches {
 public:
     explicit Touches(ChangeJournal& journal) : journal_(journal) {
@@ -162,21 +163,29 @@ public:
             refused.keys.clear();
         }
     }
+    ~Touches() {
+        if (!saved_) Refused().keys.insert(taken_.begin(), taken_.end());
+    }
+    Touches(const Touches&) = delete;
+    Touches& operator=(const Touches&) = delete;
+
     bool First(const std::u16string& key) {
         const bool first = journal_.FirstTouch(key) || Refused().keys.erase(key) != 0;
         if (first) taken_.push_back(key);
         return first;
     }
     ResultCode Append(const std::vector<UndoRecord>& records) {
-        if (records.empty()) return RESULT_OK;
-        const ResultCode rc = records.size() == 1 ? journal_.Append(records[0]) : journal_.AppendAll(records);
-        if (rc != RESULT_OK) Refused().keys.insert(taken_.begin(), taken_.end());
+        ResultCode rc = RESULT_OK;
+        if (records.size() == 1) rc = journal_.Append(records[0]);
+        if (records.size() > 1) rc = journal_.AppendAll(records);
+        saved_ = rc == RESULT_OK;
         return rc;
     }
 
 private:
     ChangeJournal& journal_;
     std::vector<std::u16string> taken_;
+    bool saved_ = false;
 };
 
 // Where the savers stand: the journal and the item's root and view.

@@ -188,6 +188,26 @@ TEST_F(RegFileUndoTest, AnImportIsUndoneExactly) {
     EXPECT_EQ(Dump(HKEY_LOCAL_MACHINE, native), before);
 }
 
+// The older "REGEDIT4" scripts are ANSI text; the same names are saved.
+TEST_F(RegFileUndoTest, ARegedit4ScriptIsUndoneToo) {
+    const REGSAM native = IsWindows64() ? KEY_WOW64_64KEY : 0;
+    SetBytes(HKEY_LOCAL_MACHINE, base_ + "\\Ansi", "Old", REG_SZ, std::string("o\0\0\0", 4), native);
+    SetBytes(HKEY_LOCAL_MACHINE, base_ + "\\Ansi\\Sub\\Inner", "v", REG_DWORD, std::string("\1\0\0\0", 4), native);
+    const std::string before = Dump(HKEY_LOCAL_MACHINE, native);
+    const std::string path = temp_.Path() + "ansi.reg";
+    ASSERT_TRUE(WriteFileBytes(path, "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\" + base_ +
+                                         "\\Ansi]\r\n\"Old\"=-\r\n\"New\"=\"x\"\r\n\r\n"
+                                         "[-HKEY_LOCAL_MACHINE\\" + base_ + "\\Ansi\\Sub]\r\n\r\n"));
+    MemoryChangeJournal journal(u"");
+    EXPECT_EQ(Run(Element(path)), RESULT_OK);
+    EXPECT_TRUE(Query(HKEY_LOCAL_MACHINE, base_ + "\\Ansi", "New", native, nullptr, nullptr));
+    EXPECT_FALSE(Query(HKEY_LOCAL_MACHINE, base_ + "\\Ansi", "Old", native, nullptr, nullptr));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, base_ + "\\Ansi\\Sub", native));
+    journal.Deactivate();
+    EXPECT_EQ(journal.UndoAll(), RESULT_OK);
+    EXPECT_EQ(Dump(HKEY_LOCAL_MACHINE, native), before);
+}
+
 // A failing journal keeps the editor from starting; a file that does not
 // exist saves nothing and the editor still runs as before.
 TEST_F(RegFileUndoTest, AFailingJournalKeepsTheEditorFromStarting) {
