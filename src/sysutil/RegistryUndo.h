@@ -28,6 +28,7 @@
 // missing key (whose undo deletes that key's tree); ERR_FAILED for a path
 // that begins with "\" (the write refuses it). Before a deletion from a key
 // that does not exist nothing is saved (nothing can be deleted).
+// ERROR_FILE_TOO_LARGE for a value beyond 48 MiB.
 ResultCode SaveRegistryValueBeforeChange(HKEY root, const std::u16string& subKey,
                                          const std::u16string& valueName, int32_t key64,
                                          enum UndoChange change);
@@ -41,7 +42,7 @@ ResultCode SaveRegistryKeyBeforeCreate(HKEY root, const std::u16string& subKey, 
 // (values with their types and bytes, sub-keys with theirs) in an
 // UNDO_REGISTRY_KEY_SAVED record. Nothing when the key does not exist or
 // `subKey` is empty (the root is never deleted). ERROR_FILE_TOO_LARGE when
-// the tree is too large for one record of the journal.
+// the tree's image would pass 48 MiB (one record of the journal holds it).
 ResultCode SaveRegistryTreeBeforeDelete(HKEY root, const std::u16string& subKey, int32_t key64);
 
 // Before the registry editor imports the script at `path` into the view of

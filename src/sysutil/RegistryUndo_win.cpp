@@ -15,9 +15,10 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is passed to the
 
 namespace {
 
-// A tree whose image is larger than this is not saved: one journal record
-// holds at most 64 MiB, and the record's other fields need room too.
-constexpr size_t kMaxTreeImageBytes = 48u * 1024u * 1024u;
+// A value or a tree whose image is larger than this is not saved: one
+// journal record holds at most 64 MiB, and the record's other fields need
+// room too.
+constexpr size_t kMaxSavedBytes = 48u * 1024u * 1024u;
 
 const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
@@ -59,12 +60,13 @@ ResultCode ReadValue(HKEY key, const std::u16string& name, DWORD& type, std::vec
         if (rc != ERROR_MORE_DATA) return static_cast<ResultCode>(rc);
         // The value may have grown since: ask again with what it needs now.
         if (size <= data.size()) size = static_cast<DWORD>(data.size() * 2);
+        if (size > kMaxSavedBytes) return ERROR_FILE_TOO_LARGE;
     }
 }
 
 // Reads the key's values and, key by key, its sub-keys into `image`;
 // `bytes` counts the image's size so far, which must stay below
-// kMaxTreeImageBytes.
+// kMaxSavedBytes.
 ResultCode ReadTree(HKEY key, REGSAM readRights, RegistryKeyImage& image, size_t& bytes, uint32_t depth) {
     if (depth > kRegistryImageMaxDepth) return ERR_BAD_DATA;
     DWORD subKeys = 0, maxSubKeyChars = 0, values = 0, maxValueChars = 0, maxDataBytes = 0;
@@ -84,6 +86,7 @@ ResultCode ReadTree(HKEY key, REGSAM readRights, RegistryKeyImage& image, size_t
             // Changed since the key was asked about: larger room, same index.
             name.resize(name.size() < 16384 ? 16384 : name.size());
             data.resize(size > data.size() ? size : data.size() * 2);
+            if (data.size() > kMaxSavedBytes) return ERROR_FILE_TOO_LARGE;
             --index;
             continue;
         }
@@ -93,7 +96,7 @@ ResultCode ReadTree(HKEY key, REGSAM readRights, RegistryKeyImage& image, size_t
         value.type = type;
         value.data.assign(data.begin(), data.begin() + size);
         bytes += 12 + 2 * static_cast<size_t>(nameChars) + size;
-        if (bytes > kMaxTreeImageBytes) return ERROR_FILE_TOO_LARGE;
+        if (bytes > kMaxSavedBytes) return ERROR_FILE_TOO_LARGE;
         image.values.push_back(std::move(value));
     }
 
@@ -111,7 +114,7 @@ ResultCode ReadTree(HKEY key, REGSAM readRights, RegistryKeyImage& image, size_t
         const ResultCode read = ReadTree(child.Get(), readRights, sub, bytes, depth + 1);
         if (read != RESULT_OK) return read;
         bytes += 12 + 2 * sub.name.size();
-        if (bytes > kMaxTreeImageBytes) return ERROR_FILE_TOO_LARGE;
+        if (bytes > kMaxSavedBytes) return ERROR_FILE_TOO_LARGE;
         image.subKeys.push_back(std::move(sub));
     }
     return RESULT_OK;
