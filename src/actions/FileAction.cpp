@@ -14,6 +14,9 @@
 #include "actions/SetupContext.h"
 #include "package/PackageFormat.h"
 #include "sysutil/DirectoryUtils.h"
+#include "sysutil/ChangeJournal.h"
+#include "sysutil/FileUndo.h"
+#include "sysutil/Handles.h"
 #include "sysutil/FileUtils.h"
 
 namespace {
@@ -95,17 +98,84 @@ ResultCode FileAction::ExecuteWith(const PackageContent* package) {
     return CopyOneFile(kind == PackageContent::SourceKind::File ? package : nullptr, entry, native64);
 }
 
-ResultCode FileAction::CopyDirectory(const PackageContent* package, const std::u16string& relativeDir) {
+void FileAction::DirectoryPaths(std::u16string& source, std::u16string& destination) const {
     // The script writes a directory copy as 'dir\*' on both sides; without
     // the stars both name the directories themselves. Working on copies
     // keeps the element's values as written, so a repeated run strips the
     // same characters again and no more.
-    std::u16string source = source_.WideString();
-    std::u16string destination = destination_.WideString();
-    if (source.back() == u'*') {
+    source = source_.WideString();
+    destination = destination_.WideString();
+    if (!source.empty() && source.back() == u'*') {
         source.pop_back();
         if (!destination.empty()) destination.pop_back();
     }
+}
+
+void FileAction::PlanWrites(const SetupContext& context, std::vector<PlannedWrite>& out) {
+    PlanWritesWith(context.package, out);
+}
+
+namespace {
+
+// The files below the disk directory `source` (ending in a backslash) as
+// they land below `target` (ending in one too).
+void PlanDiskTree(const std::u16string& source, const std::u16string& target, std::vector<PlannedWrite>& out) {
+    WIN32_FIND_DATAW entry;
+    FindHandle listing(FindFirstFileW(reinterpret_cast<const wchar_t*>((source + u"*").c_str()), &entry));
+    if (!listing) return;
+    do {
+        const std::u16string name(reinterpret_cast<const char16_t*>(entry.cFileName));
+        if (name == u"." || name == u"..") continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            PlanDiskTree(source + name + u"\\", target + name + u"\\", out);
+        } else {
+            out.push_back({target + name, (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow});
+        }
+    } while (FindNextFileW(listing.Get(), &entry));
+}
+
+}  // namespace
+
+void FileAction::PlanWritesWith(const PackageContent* package, std::vector<PlannedWrite>& out) {
+    if (Parse(0) != RESULT_OK) return;
+    if (fileaction::IsFor64BitOnly(os_) && !IsWindows64()) return;
+
+    const std::u16string& source = source_.WideString();
+    const PackageEntry* entry = nullptr;
+    std::u16string relativeDir;
+    PackageContent::SourceKind kind = PackageContent::SourceKind::None;
+    if (package) kind = package->ClassifyFileSource(source, entry, relativeDir);
+    if (!source.empty() && (source.back() == u'*' || source.back() == u'\\')) {
+        std::u16string sourceDir;
+        std::u16string destination;
+        DirectoryPaths(sourceDir, destination);
+        const std::u16string targetDir = NormalizeDirPath(destination);
+        if (kind != PackageContent::SourceKind::Directory) {
+            if (IsDirectory(sourceDir.c_str())) PlanDiskTree(NormalizeDirPath(sourceDir), targetDir, out);
+            return;
+        }
+        std::vector<std::pair<const PackageEntry*, std::u16string>> below;
+        package->EntriesBelow(relativeDir, below);
+        for (const auto& item : below) {
+            if ((item.first->flags & PACKAGE_FLAG_DIRECTORY) == 0) out.push_back({targetDir + item.second, item.first->size});
+        }
+        return;
+    }
+    if (kind == PackageContent::SourceKind::File && entry) {
+        out.push_back({destination_.WideString(), entry->size});
+        return;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(reinterpret_cast<const wchar_t*>(source.c_str()), GetFileExInfoStandard, &data) &&
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        out.push_back({destination_.WideString(), (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow});
+    }
+}
+
+ResultCode FileAction::CopyDirectory(const PackageContent* package, const std::u16string& relativeDir) {
+    std::u16string source;
+    std::u16string destination;
+    DirectoryPaths(source, destination);
 
     if (!IsDirectory(destination.c_str())) {
         // Passed as a directory, so that a name such as 'App 1.0' is made
@@ -115,7 +185,19 @@ ResultCode FileAction::CopyDirectory(const PackageContent* package, const std::u
         ResultCode rc = CreateDirectoryTree(directory.c_str());
         if (rc != RESULT_OK) return rc;
     }
-    if (!package) return CopyDirectoryTree(source.c_str(), destination.c_str());
+    if (!package) {
+        // In a transaction the files below the source are saved with one
+        // flush first, as the package's are below.
+        if (ActiveChangeJournal() != nullptr && IsDirectory(source.c_str())) {
+            std::vector<PlannedWrite> writes;
+            PlanDiskTree(NormalizeDirPath(source), NormalizeDirPath(destination), writes);
+            std::vector<std::u16string> targets;
+            for (const PlannedWrite& write : writes) targets.push_back(write.target);
+            const ResultCode saved = SaveFilesBeforeChange(targets);
+            if (saved != RESULT_OK) return saved;
+        }
+        return CopyDirectoryTree(source.c_str(), destination.c_str());
+    }
 
     // As CopyDirectoryTree copies the directory from the disk: every
     // subdirectory made (in full, whatever dots it holds), every file
@@ -123,6 +205,14 @@ ResultCode FileAction::CopyDirectory(const PackageContent* package, const std::u
     const std::u16string targetDir = NormalizeDirPath(destination);
     std::vector<std::pair<const PackageEntry*, std::u16string>> below;
     package->EntriesBelow(relativeDir, below);
+    // Every target is saved with one flush before the first is written;
+    // the writes below then find them saved.
+    std::vector<std::u16string> targets;
+    for (const auto& item : below) {
+        if ((item.first->flags & PACKAGE_FLAG_DIRECTORY) == 0) targets.push_back(targetDir + item.second);
+    }
+    ResultCode saved = SaveFilesBeforeChange(targets);
+    if (saved != RESULT_OK) return saved;
     std::u16string made;
     for (const auto& item : below) {
         const std::u16string& path = item.second;

@@ -29,6 +29,12 @@ public:
     // targets in use and results as a copy from the disk. Without a package
     // (null) every source is read from the disk.
     ResultCode ExecuteWith(const PackageContent* package);
+    // The files Execute writes: the package's entries, or the files on the
+    // disk below a directory source, or the one file, with their sizes;
+    // nothing for a source that is not there or an element for 64-bit
+    // Windows elsewhere.
+    void PlanWrites(const SetupContext& context, std::vector<PlannedWrite>& out) override;
+    void PlanWritesWith(const PackageContent* package, std::vector<PlannedWrite>& out);
 
     const EncodedString& Source() const { return source_; }
     const EncodedString& Destination() const { return destination_; }
@@ -42,6 +48,9 @@ protected:
 private:
     ResultCode CopyDirectory(const PackageContent* package, const std::u16string& relativeDir);
     ResultCode CopyOneFile(const PackageContent* package, const PackageEntry* entry, bool native64);
+    // The source and the destination of a directory copy, the stars taken
+    // off as the script writes them.
+    void DirectoryPaths(std::u16string& source, std::u16string& destination) const;
 
     EncodedString source_;
     EncodedString destination_;

@@ -42,9 +42,11 @@
 // reference count of RefObject is not used for actions.
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "RefObject.h"
 #include "ResultCode.h"
+#include "appcore/SpaceCheck.h"
 #include "text/EncodedString.h"
 
 class ScriptNode;
@@ -61,6 +63,15 @@ public:
     virtual ResultCode Describe(ScriptNode* descriptions, const SetupContext& context,
                                 EncodedString& out) = 0;
     virtual ResultCode Execute(const SetupContext& context) = 0;
+    // Adds to `out` the files Execute would write with `context` and their
+    // sizes, for the check of the volumes' free space before a run. Kinds
+    // that write no files of their own add nothing; one that cannot tell
+    // (its attributes do not parse, its source is missing) adds nothing
+    // either and meets its failure when it runs.
+    virtual void PlanWrites(const SetupContext& context, std::vector<PlannedWrite>& out) {
+        (void)context;
+        (void)out;
+    }
 
     ScriptNode* Node() const { return node_; }
     bool IsParsed() const { return parsed_ != 0; }

@@ -26,3 +26,18 @@ std::vector<PendingOperation> OperationsAfter(const std::vector<PendingOperation
 // "delete C:\dir\file" or "move C:\dir\a to C:\dir\b" for the log, the
 // "\??\" prefix and the "!" mark taken off.
 std::u16string DescribePendingOperation(const PendingOperation& operation);
+
+// The same path as the system and the callers of MoveFileEx spell it: the
+// "!" mark, the "\??\" or "\\?\" prefix taken off ("UNC\" back to "\\"),
+// so that a recorded operation can be matched with the paths a run passed.
+std::u16string PlainPendingPath(const std::u16string& path);
+
+// Takes the last operation that moves `source` to `target` (empty: deletes
+// `source`) off `operations`; paths compared as PlainPendingPath gives them,
+// ignoring case. False when there is none (the list stays as it was).
+bool RemovePendingOperation(std::vector<PendingOperation>& operations, const std::u16string& source,
+                            const std::u16string& target);
+
+// The REG_MULTI_SZ value for `operations` (source and target of each, the
+// closing empty string included); empty when there are none.
+std::u16string EncodePendingOperations(const std::vector<PendingOperation>& operations);

@@ -44,9 +44,12 @@ ResultCode OpenSystemCertStore(const char16_t* storeName, void** store);
 ResultCode ImportCertificateFile(const char16_t* path, const char16_t* storeName);
 
 // Decodes `bytes` as one DER-encoded X.509 certificate and adds it to the
-// store, replacing an equal one already there. ERR_INVALID_PARAMETER for no
-// bytes; GetLastError when the store cannot be opened, the bytes are no DER
-// certificate (a PEM file, for one) or the certificate cannot be added.
+// store, replacing an equal one already there. While a run's journal is
+// active, what undoes the addition is saved first (SaveCertificateBeforeAdd
+// in sysutil/CertificateUndo.h). ERR_INVALID_PARAMETER for no bytes;
+// GetLastError when the store cannot be opened, the bytes are no DER
+// certificate (a PEM file, for one) or the certificate cannot be added; the
+// saver's failure, with nothing added.
 ResultCode ImportCertificate(const uint8_t* bytes, uint32_t count, const char16_t* storeName);
 
 // Deletes every certificate of the store that has a key-provider property
@@ -54,9 +57,12 @@ ResultCode ImportCertificate(const uint8_t* bytes, uint32_t count, const char16_
 // and `container` ignoring case (each test left out when null); its
 // dwKeySpec AT_KEYEXCHANGE or AT_SIGNATURE has its bit in `usages` (any
 // other dwKeySpec passes); its key algorithm (RSA when it cannot be
-// read from the certificate) has its bit in `algorithms`. 0 whether or not
-// anything matched or could be deleted; GetLastError when the store cannot
-// be opened; ERR_OUT_OF_MEMORY.
+// read from the certificate) has its bit in `algorithms`. While a run's
+// journal is active, each certificate is saved with its properties before it
+// is deleted (SaveCertificateBeforeDelete). 0 whether or not anything
+// matched or could be deleted; GetLastError when the store cannot be opened;
+// ERR_OUT_OF_MEMORY; the saver's failure, which stops the walk: the
+// certificates deleted before it stay deleted, the rest stay in the store.
 ResultCode RemoveCertificates(uint32_t algorithms, uint32_t usages, const char16_t* provider,
                               const char16_t* container, const char16_t* storeName);
 #endif

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "platform/CertificateKeyType.h"
-#include "platform/SystemLibrary.h"
 #include "sysutil/CertStore.h"
+#include "sysutil/CertificateUndo.h"
+#include "sysutil/CryptFunctions.h"
 #include "sysutil/Handles.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is passed to Win32 as wchar_t");
@@ -19,74 +20,17 @@ namespace {
 
 const wchar_t* W(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
-// The functions of the system's crypt32.dll, loaded on first use from the
-// system directory only.
-struct CryptFunctions {
-    decltype(&CertOpenStore) openStore;
-    decltype(&CertCloseStore) closeStore;
-    decltype(&CertControlStore) controlStore;
-    decltype(&CertCreateCertificateContext) createContext;
-    decltype(&CertFreeCertificateContext) freeContext;
-    decltype(&CertAddCertificateContextToStore) addToStore;
-    decltype(&CertEnumCertificatesInStore) enumInStore;
-    decltype(&CertDeleteCertificateFromStore) deleteFromStore;
-    decltype(&CertGetCertificateContextProperty) getProperty;
-
-    bool Present() const {
-        return openStore && closeStore && controlStore && createContext && freeContext && addToStore &&
-               enumInStore && deleteFromStore && getProperty;
-    }
-};
-
-#define ZS_CRYPT_FUNCTION(name) SystemFunction<decltype(&name)>(L"crypt32.dll", #name)
-
-const CryptFunctions& Crypt() {
-    static const CryptFunctions functions = {
-        ZS_CRYPT_FUNCTION(CertOpenStore),
-        ZS_CRYPT_FUNCTION(CertCloseStore),
-        ZS_CRYPT_FUNCTION(CertControlStore),
-        ZS_CRYPT_FUNCTION(CertCreateCertificateContext),
-        ZS_CRYPT_FUNCTION(CertFreeCertificateContext),
-        ZS_CRYPT_FUNCTION(CertAddCertificateContextToStore),
-        ZS_CRYPT_FUNCTION(CertEnumCertificatesInStore),
-        ZS_CRYPT_FUNCTION(CertDeleteCertificateFromStore),
-        ZS_CRYPT_FUNCTION(CertGetCertificateContextProperty),
-    };
-    return functions;
-}
-
-#undef ZS_CRYPT_FUNCTION
-
-// An open store, closed with the force flag so that contexts still held
-// elsewhere do not keep it open.
+// An open system store (OpenSystemCertStore).
 class CertStore {
 public:
-    CertStore() : store_(nullptr) {}
-    ~CertStore() {
-        if (store_) Crypt().closeStore(store_, CERT_CLOSE_STORE_FORCE_FLAG);
-    }
+    CertStore() = default;
     CertStore(const CertStore&) = delete;
     CertStore& operator=(const CertStore&) = delete;
-    ResultCode Open(const char16_t* storeName) { return OpenSystemCertStore(storeName, &store_); }
-    HCERTSTORE Get() const { return static_cast<HCERTSTORE>(store_); }
+    ResultCode Open(const char16_t* storeName) { return OpenSystemCertStore(storeName, handle_.Receive()); }
+    HCERTSTORE Get() const { return handle_.Get(); }
 
 private:
-    void* store_;
-};
-
-// One certificate context, freed when the owner goes.
-class CertContext {
-public:
-    explicit CertContext(PCCERT_CONTEXT context) : context_(context) {}
-    ~CertContext() {
-        if (context_) Crypt().freeContext(context_);
-    }
-    CertContext(const CertContext&) = delete;
-    CertContext& operator=(const CertContext&) = delete;
-    PCCERT_CONTEXT Get() const { return context_; }
-
-private:
-    PCCERT_CONTEXT context_;
+    CertStoreHandle handle_;
 };
 
 bool SameName(const wchar_t* actual, const char16_t* wanted) {
@@ -127,12 +71,6 @@ bool Matches(PCCERT_CONTEXT cert, uint32_t algorithms, uint32_t usages, const ch
     if (type == certkey::CERT_KEY_SM2 && !(algorithms & CERT_FILTER_SM2)) return false;
     return true;
 }
-
-// Windows writes a system store's changes through at once; a store that
-// keeps them in memory until a commit (Wine's does, and it may not commit
-// when closed) is committed here, so that the change lasts. The commit's own
-// answer changes nothing: the change itself has succeeded.
-void CommitStore(HCERTSTORE store) { Crypt().controlStore(store, 0, CERT_STORE_CTRL_COMMIT, nullptr); }
 
 bool IsIn(const std::vector<std::vector<BYTE>>& list, PCCERT_CONTEXT cert) {
     for (const std::vector<BYTE>& bytes : list) {
@@ -180,10 +118,12 @@ ResultCode ImportCertificate(const uint8_t* bytes, uint32_t count, const char16_
     if (rc != RESULT_OK) return rc;
     CertContext cert(Crypt().createContext(X509_ASN_ENCODING, bytes, count));
     if (!cert.Get()) return GetLastError();
+    rc = SaveCertificateBeforeAdd(store.Get(), ChooseCertStore(storeName), cert.Get());
+    if (rc != RESULT_OK) return rc;
     if (!Crypt().addToStore(store.Get(), cert.Get(), CERT_STORE_ADD_REPLACE_EXISTING, nullptr)) {
         return GetLastError();
     }
-    CommitStore(store.Get());
+    CommitCertStore(store.Get());
     return RESULT_OK;
 }
 
@@ -197,6 +137,7 @@ ResultCode RemoveCertificates(uint32_t algorithms, uint32_t usages, const char16
     // A certificate whose deletion failed would be found again on every
     // pass; its bytes are kept so that later passes go past it, and the walk
     // ends.
+    const CertStoreChoice choice = ChooseCertStore(storeName);
     std::vector<std::vector<BYTE>> undeletable;
     bool outOfMemory = false;
     bool deleted = false;
@@ -205,11 +146,20 @@ ResultCode RemoveCertificates(uint32_t algorithms, uint32_t usages, const char16
         if (!Matches(cert, algorithms, usages, provider, container, outOfMemory)) {
             if (outOfMemory) {
                 Crypt().freeContext(cert);
+                if (deleted) CommitCertStore(store.Get());
                 return ERR_OUT_OF_MEMORY;
             }
             continue;
         }
         if (IsIn(undeletable, cert)) continue;
+        rc = SaveCertificateBeforeDelete(choice, cert);
+        if (rc != RESULT_OK) {
+            // What was deleted before stays deleted (its records are
+            // written); this one and the rest stay.
+            Crypt().freeContext(cert);
+            if (deleted) CommitCertStore(store.Get());
+            return rc;
+        }
         std::vector<BYTE> bytes(cert->pbCertEncoded, cert->pbCertEncoded + cert->cbCertEncoded);
         // Deleting releases the enumeration's context, whatever the result.
         if (Crypt().deleteFromStore(cert)) {
@@ -219,6 +169,6 @@ ResultCode RemoveCertificates(uint32_t algorithms, uint32_t usages, const char16
         }
         cert = nullptr;
     }
-    if (deleted) CommitStore(store.Get());
+    if (deleted) CommitCertStore(store.Get());
     return RESULT_OK;
 }

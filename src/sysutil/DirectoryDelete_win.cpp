@@ -80,6 +80,11 @@ ResultCode DeleteDirectoryTree(const char16_t* path) {
     if (path == nullptr) {
         return ERR_INVALID_PARAMETER;
     }
+    // The whole tree is saved (files as backups) before its first entry goes.
+    const ResultCode saved = SaveTreeBeforeRemove(path);
+    if (saved != RESULT_OK) {
+        return saved;
+    }
     // Children are named below the extended form, so that a tree deeper
     // than MAX_PATH goes as a whole.
     return DeleteTree(Extended(Wide(path)), INVALID_FILE_ATTRIBUTES);

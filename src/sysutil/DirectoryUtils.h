@@ -8,7 +8,9 @@
 // Creates every missing directory along `path`. A path that holds a '.'
 // anywhere is taken as a file path: only the directories before its last
 // backslash are created. Returns 0, ERR_INVALID_PARAMETER for a path shorter
-// than 4 characters, or the system's error of the failing creation.
+// than 4 characters, or the system's error of the failing creation. In a
+// run's transaction the outermost directory it makes is saved first
+// (SaveDirectoryBeforeCreate), and that saver's failure creates nothing.
 // Callers that mean a directory pass it with a trailing backslash, so that a
 // directory such as 'App 1.0' is created in full.
 ResultCode CreateDirectoryTree(const char16_t* path);

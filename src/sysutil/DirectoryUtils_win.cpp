@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/LongPath.h"
+#include "sysutil/FileUndo.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units must be two bytes");
 
@@ -23,15 +24,22 @@ ResultCode CreateDirectoryTree(const char16_t* path) {
     }
 
     // Every prefix that ends before a backslash, from the left, then the
-    // whole text. The first prefix is the drive, which exists.
+    // whole text. The first prefix is the drive, which exists. Before the
+    // first directory is made, what removes it again is saved (it holds all
+    // the others).
+    bool saved = false;
     for (size_t pos = 0;; ++pos) {
         pos = text.find(u'\\', pos);
         std::u16string prefix = pos == std::u16string::npos ? text : text.substr(0, pos);
         if (!prefix.empty()) {
             const std::u16string directory = ExtendedLengthPath(prefix);
-            if (GetFileAttributesW(W(directory)) == INVALID_FILE_ATTRIBUTES &&
-                !CreateDirectoryW(W(directory), nullptr)) {
-                return GetLastError();
+            if (GetFileAttributesW(W(directory)) == INVALID_FILE_ATTRIBUTES) {
+                if (!saved) {
+                    const ResultCode rc = SaveDirectoryBeforeCreate(prefix);
+                    if (rc != RESULT_OK) return rc;
+                    saved = true;
+                }
+                if (!CreateDirectoryW(W(directory), nullptr)) return GetLastError();
             }
         }
         if (pos == std::u16string::npos) break;

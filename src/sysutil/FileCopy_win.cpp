@@ -50,6 +50,15 @@ std::wstring SideName(const wchar_t* target, const wchar_t* tag) {
 // is new, so another only follows when something took the one before.
 constexpr int kSideNameTries = 8;
 
+// Writes `size` bytes at once. The system's error of a write that fails
+// (ERROR_DISK_FULL among them, as it is); a write that takes fewer bytes
+// than it was given has met the end of the volume's space: ERROR_DISK_FULL.
+ResultCode WriteAll(HANDLE file, const uint8_t* bytes, DWORD size) {
+    DWORD written = 0;
+    if (!WriteFile(file, bytes, size, &written, nullptr)) return LastError();
+    return written == size ? RESULT_OK : static_cast<ResultCode>(ERROR_DISK_FULL);
+}
+
 bool NameTaken(ResultCode error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 // Where the new file's bytes come from: a file on disk, or bytes in memory
@@ -108,10 +117,9 @@ public:
         const size_t kPiece = 8u << 20;
         for (size_t done = 0; done < size_;) {
             const DWORD piece = static_cast<DWORD>(size_ - done < kPiece ? size_ - done : kPiece);
-            DWORD written = 0;
-            if (!WriteFile(file.Get(), bytes_ + done, piece, &written, nullptr) || written != piece) {
+            const ResultCode error = WriteAll(file.Get(), bytes_ + done, piece);
+            if (error != RESULT_OK) {
                 // Like a failed copy, a failed write leaves no half file.
-                const ResultCode error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
                 file.Reset();
                 DeleteFileW(target.c_str());
                 return error;
@@ -146,11 +154,8 @@ public:
         const bool read = source_.Pieces([&](const uint8_t* bytes, size_t size) {
             while (size > 0) {
                 const DWORD piece = static_cast<DWORD>(size < (8u << 20) ? size : (8u << 20));
-                DWORD written = 0;
-                if (!WriteFile(file.Get(), bytes, piece, &written, nullptr) || written != piece) {
-                    error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
-                    return false;
-                }
+                error = WriteAll(file.Get(), bytes, piece);
+                if (error != RESULT_OK) return false;
                 bytes += piece;
                 size -= piece;
             }
@@ -203,8 +208,8 @@ bool MoveAside(const std::wstring& target, std::wstring& discard) {
 
 // Records the new file `staged` to replace `target` at the next restart.
 bool ReplaceAtRestart(const std::wstring& staged, const std::wstring& target) {
-    return MoveFileExW(Extended(staged.c_str()).c_str(), Extended(target.c_str()).c_str(),
-                       MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING) != FALSE;
+    return ScheduleAtRestart(Extended(staged.c_str()).c_str(), Extended(target.c_str()).c_str(),
+                             MOVEFILE_REPLACE_EXISTING);
 }
 
 // Puts the new file `staged` (a copy of the source next to the target) in
@@ -273,6 +278,12 @@ ResultCode Stage(const CopySource& source, const char16_t* target16, std::wstrin
 
 ResultCode PutFileReplacing(const CopySource& source, const char16_t* target16,
                             bool compareVersions) {
+    // What undoes the write is saved before anything reaches the target,
+    // also for a target in use whose replacement waits for the restart.
+    const ResultCode saved = SaveFileBeforeChange(target16, UNDO_CHANGE_WRITE);
+    if (saved != RESULT_OK) {
+        return saved;
+    }
     // Most targets do not exist yet: one plain write that refuses to
     // overwrite settles them without looking at either path first. Any
     // failure (a target that exists, a missing source, a directory) takes

@@ -51,6 +51,10 @@ ResultCode DeleteFileOrDefer(const char16_t* path16) {
     if (IsEmpty(path16) || std::char_traits<char16_t>::length(path16) < 4) {
         return ERR_INVALID_PARAMETER;
     }
+    const ResultCode saved = SaveFileBeforeChange(path16, UNDO_CHANGE_REMOVE);
+    if (saved != RESULT_OK) {
+        return saved;
+    }
     const std::wstring extended = Extended(Wide(path16));
     const wchar_t* path = extended.c_str();
     // Most files go with one plain deletion. Only when that fails (a

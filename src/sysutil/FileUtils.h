@@ -5,6 +5,11 @@
 // ERR_INVALID_PARAMETER or ERR_BAD_DATA for bad arguments or data, and
 // otherwise the system's error of the call that failed.
 //
+// While a run's transaction is open, each function saves what undoes its
+// change before making it (sysutil/FileUndo.h: the target file, the tree
+// to be deleted, the operation added for the next restart); when saving
+// fails, the change is not made and the saver's failure is the result.
+//
 // What the functions leave behind are operations pending for the next
 // restart (deferred deletions and moves, carried out in the order they were
 // recorded) and, until then, files parked under names starting with "_@".

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ResultCode.h"
+#include "sysutil/FileUndo.h"
 #include "sysutil/FileUtils.h"
 #include "platform/LongPath.h"
 
@@ -41,9 +42,17 @@ inline bool IsDirectoryPath(const wchar_t* path) {
 }
 
 // Records an operation for the next restart: the deletion of `path` when
-// `newPath` is null, else its move to `newPath`.
-inline bool ScheduleAtRestart(const wchar_t* path, const wchar_t* newPath) {
-    return MoveFileExW(path, newPath, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+// `newPath` is null, else its move to `newPath` (`flags` added). What takes
+// it off the list again is saved first; false with the error set when that
+// or the recording fails.
+inline bool ScheduleAtRestart(const wchar_t* path, const wchar_t* newPath, DWORD flags = 0) {
+    const ResultCode noted = NoteRestartOperation(reinterpret_cast<const char16_t*>(path),
+                                                  newPath ? reinterpret_cast<const char16_t*>(newPath) : u"");
+    if (noted != RESULT_OK) {
+        SetLastError(noted);
+        return false;
+    }
+    return MoveFileExW(path, newPath, MOVEFILE_DELAY_UNTIL_REBOOT | flags) != FALSE;
 }
 
 // `path` as the system's file functions take it at any length (see

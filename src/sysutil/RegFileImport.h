@@ -19,5 +19,7 @@ ResultCode RegistryEditorPath(int32_t key64, char16_t* buffer, uint32_t capacity
 // whole. Returns 0 once the editor was started and has ended (its exit code
 // says nothing and is not examined), ERR_INVALID_PARAMETER for a null or
 // empty path, or the error of starting the editor (LaunchProcess; 2 when the
-// editor does not exist).
+// editor does not exist). While a run's transaction is open, the keys and
+// values the script names are saved first (SaveRegFileBeforeImport); when
+// that fails the editor is not started and the saver's failure is returned.
 ResultCode ImportRegFile(const char16_t* path, int32_t key64);

@@ -6,6 +6,7 @@
 
 #include "platform/WindowsVersion.h"
 #include "sysutil/ProcessUtils.h"
+#include "sysutil/RegistryUndo.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is passed to the system as wchar_t");
 
@@ -32,6 +33,10 @@ ResultCode ImportRegFile(const char16_t* path, int32_t key64) {
     if (path == nullptr || path[0] == u'\0') return ERR_INVALID_PARAMETER;
     char16_t editor[MAX_PATH] = {};
     ResultCode rc = RegistryEditorPath(key64, editor, MAX_PATH);
+    if (rc != RESULT_OK) return rc;
+    // What the script is about to change is saved while the registry is
+    // still as it was; the editor itself saves nothing.
+    rc = SaveRegFileBeforeImport(path, key64);
     if (rc != RESULT_OK) return rc;
     // Quoted: unquoted, the editor would take 'C:\Program' of a path with
     // spaces as the file and import nothing, and the run would still count

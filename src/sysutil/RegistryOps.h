@@ -4,6 +4,11 @@
 // the 32-bit registry view explicitly from the location's key64 flag, on
 // 32-bit Windows no view is selected and key64 changes nothing.
 //
+// While a run's transaction is open, every operation that changes the
+// registry first saves what undoes the change (RegistryUndo.h); when that
+// fails it makes no change and returns the saver's failure. With no
+// transaction nothing is saved.
+//
 // Each operation returns a ResultCode: 0 on success, ERR_INVALID_PARAMETER
 // for a null location, and the error of a failing registry function
 // unchanged (2 when a key or value does not exist, 5 access denied, 6 the
@@ -59,6 +64,10 @@ ResultCode DeleteRegistryTree(const RegistryLocation* location);
 
 // Deletes one key that has no sub-keys, in the chosen view on 64-bit Windows.
 ResultCode DeleteRegistryKey(HKEY root, const std::u16string& subKey, int32_t key64);
+
+// DeleteRegistryTree without saving what undoes it: for the undo itself,
+// which puts back what the journal holds and must not add to it.
+ResultCode DeleteRegistryTreeUnsaved(HKEY root, const std::u16string& subKey, int32_t key64);
 
 // Reads a string value (its type is not examined) of at most 8192 bytes;
 // a longer one gives ERROR_MORE_DATA. `count` (in: the capacity of `buffer`

@@ -6,6 +6,7 @@
 #include "platform/WindowsVersion.h"
 #include "sysutil/Handles.h"
 #include "sysutil/RegistryOpsCore.h"
+#include "sysutil/RegistryUndo.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is passed to the system as wchar_t");
 
@@ -32,6 +33,19 @@ Function ProcAs(FARPROC address) {
 
 typedef LSTATUS(WINAPI* RegDeleteKeyExWFunction)(HKEY, LPCWSTR, REGSAM, DWORD);
 
+ResultCode DeleteKeyUnsaved(HKEY root, const std::u16string& subKey, int32_t key64) {
+    if (!IsWindows64()) return static_cast<ResultCode>(RegDeleteKeyW(root, W(subKey)));
+
+    // Looked up on every call: the view-aware deletion is missing from the
+    // oldest 64-bit systems.
+    ModuleHandle advapi(LoadLibraryW(L"Advapi32.dll"));
+    if (!advapi) return GetLastError();
+    FARPROC address = GetProcAddress(advapi.Get(), "RegDeleteKeyExW");
+    if (address == nullptr) return GetLastError();
+    auto deleteKeyEx = ProcAs<RegDeleteKeyExWFunction>(address);
+    return static_cast<ResultCode>(deleteKeyEx(root, W(subKey), RegistryDeleteMask(key64), 0));
+}
+
 }  // namespace
 
 HKEY RegistryRootKey(const std::u16string& name) {
@@ -52,6 +66,8 @@ ResultCode WriteRegistryValue(HKEY root, const std::u16string& subKey,
     const REGSAM rights = RegistryAccessRights(true, key64);
     std::vector<std::u16string> prefixes;
     if (!RegistryKeyPrefixes(subKey, prefixes)) return ERR_FAILED;
+    const ResultCode saved = SaveRegistryValueBeforeChange(root, subKey, valueName, key64, UNDO_CHANGE_WRITE);
+    if (saved != RESULT_OK) return saved;
 
     for (const std::u16string& prefix : prefixes) {
         RegKey key;
@@ -93,6 +109,10 @@ ResultCode WriteRegistryBinary(const RegistryLocation* location, const void* byt
 
 ResultCode DeleteRegistryValue(const RegistryLocation* location) {
     if (location == nullptr || location->valueName.empty()) return ERR_INVALID_PARAMETER;
+    const ResultCode saved = SaveRegistryValueBeforeChange(location->root, location->subKey,
+                                                           location->valueName, location->key64,
+                                                           UNDO_CHANGE_REMOVE);
+    if (saved != RESULT_OK) return saved;
     RegKey key;
     LSTATUS rc = OpenKey(location->root, location->subKey,
                          RegistryAccessRights(true, location->key64), key);
@@ -101,30 +121,29 @@ ResultCode DeleteRegistryValue(const RegistryLocation* location) {
 }
 
 ResultCode DeleteRegistryKey(HKEY root, const std::u16string& subKey, int32_t key64) {
-    if (!IsWindows64()) return static_cast<ResultCode>(RegDeleteKeyW(root, W(subKey)));
-
-    // Looked up on every call: the view-aware deletion is missing from the
-    // oldest 64-bit systems.
-    ModuleHandle advapi(LoadLibraryW(L"Advapi32.dll"));
-    if (!advapi) return GetLastError();
-    FARPROC address = GetProcAddress(advapi.Get(), "RegDeleteKeyExW");
-    if (address == nullptr) return GetLastError();
-    auto deleteKeyEx = ProcAs<RegDeleteKeyExWFunction>(address);
-    return static_cast<ResultCode>(deleteKeyEx(root, W(subKey), RegistryDeleteMask(key64), 0));
+    const ResultCode saved = SaveRegistryTreeBeforeDelete(root, subKey, key64);
+    if (saved != RESULT_OK) return saved;
+    return DeleteKeyUnsaved(root, subKey, key64);
 }
 
 ResultCode DeleteRegistryTree(const RegistryLocation* location) {
     if (location == nullptr || location->subKey.empty()) return ERR_INVALID_PARAMETER;
-    const HKEY root = location->root;
-    const int32_t key64 = location->key64;
-    if (DeleteRegistryKey(root, location->subKey, key64) == RESULT_OK) return RESULT_OK;
+    const ResultCode saved = SaveRegistryTreeBeforeDelete(location->root, location->subKey,
+                                                          location->key64);
+    if (saved != RESULT_OK) return saved;
+    return DeleteRegistryTreeUnsaved(location->root, location->subKey, location->key64);
+}
+
+ResultCode DeleteRegistryTreeUnsaved(HKEY root, const std::u16string& subKey, int32_t key64) {
+    if (subKey.empty()) return ERR_INVALID_PARAMETER;
+    if (DeleteKeyUnsaved(root, subKey, key64) == RESULT_OK) return RESULT_OK;
 
     const REGSAM rights = RegistryAccessRights(true, key64);
     RegKey key;
-    LSTATUS rc = OpenKey(root, location->subKey, rights, key);
+    LSTATUS rc = OpenKey(root, subKey, rights, key);
     if (rc != ERROR_SUCCESS) return static_cast<ResultCode>(rc);
 
-    std::u16string parent = location->subKey;
+    std::u16string parent = subKey;
     if (parent.back() != u'\\') parent += u'\\';
 
     // Always the first sub-key: each one is gone before the next is asked
@@ -135,15 +154,12 @@ ResultCode DeleteRegistryTree(const RegistryLocation* location) {
         if (RegEnumKeyExW(key.Get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) !=
             ERROR_SUCCESS)
             break;
-        RegistryLocation child;
-        child.root = root;
-        child.subKey = parent + std::u16string(reinterpret_cast<const char16_t*>(name), length);
-        child.key64 = key64;
-        if (DeleteRegistryTree(&child) != RESULT_OK) break;
-        if (OpenKey(root, location->subKey, rights, key) != ERROR_SUCCESS) break;
+        const std::u16string child = parent + std::u16string(reinterpret_cast<const char16_t*>(name), length);
+        if (DeleteRegistryTreeUnsaved(root, child, key64) != RESULT_OK) break;
+        if (OpenKey(root, subKey, rights, key) != ERROR_SUCCESS) break;
     }
     key.Reset();
-    return DeleteRegistryKey(root, location->subKey, key64);
+    return DeleteKeyUnsaved(root, subKey, key64);
 }
 
 ResultCode ReadRegistryString(const RegistryLocation* location, char16_t* buffer, uint32_t* count) {

@@ -36,6 +36,9 @@ enum TaskCommand : int32_t {
 // exist, and what the task scheduler answers when the save is completed is
 // passed on. A failure after the new task was made leaves the old task of
 // that name deleted and nothing saved.
+// While a run's journal is active, Create and Delete first save what undoes
+// them (SaveTaskBeforeChange in sysutil/TaskUndo.h); when that fails, its
+// failure is the answer and the task is left as it was.
 // Initialises COM (single-threaded) on the calling thread for the duration
 // of the call.
 ResultCode ManageScheduledTask(const char16_t* name, const char16_t* appPath, const char16_t* params,

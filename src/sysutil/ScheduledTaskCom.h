@@ -30,3 +30,13 @@ TASK_TRIGGER DailyTaskTrigger(const SYSTEMTIME& today, int32_t interval);
 // Answers the first failure, or what SaveCompleted answers after a
 // successful save: a task whose save failed does not exist.
 HRESULT AddDailyTriggerAndSave(ITask* task, int32_t interval);
+
+// The Task Scheduler object from the source in use: S_OK with a new
+// reference in `out`, or the failure.
+HRESULT CreateTaskSchedulerObject(ITaskScheduler** out);
+
+// Deletes the task of that name; a deletion that finds the task's file held
+// by another program (the Task Scheduler's service reads a task's file when
+// it changes) is tried again for about two seconds. Answers what the last
+// Delete answered (0x80070002 for a task that does not exist).
+HRESULT DeleteTaskRetrying(ITaskScheduler* scheduler, const wchar_t* name);

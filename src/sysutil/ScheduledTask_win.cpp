@@ -6,6 +6,7 @@
 #include "sysutil/Handles.h"
 #include "sysutil/ScheduledTask.h"
 #include "sysutil/ScheduledTaskCom.h"
+#include "sysutil/TaskUndo.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is passed to Win32 as wchar_t");
 static_assert(sizeof(TASK_TRIGGER) == 48, "the trigger record the Task Scheduler expects");
@@ -49,21 +50,10 @@ HRESULT OpenTask(ITaskScheduler* scheduler, const wchar_t* name, ComPtr<ITask>& 
     return scheduler->Activate(name, IID_ITask, reinterpret_cast<IUnknown**>(task.Receive()));
 }
 
-// Deletes the task of that name, trying again for a while when its file is
-// held by a reader.
-HRESULT DeleteTask(ITaskScheduler* scheduler, const wchar_t* name) {
-    HRESULT hr = scheduler->Delete(name);
-    for (int attempt = 1; hr == kTaskFileBusy && attempt < kTaskDeleteTries; ++attempt) {
-        Sleep(kSharingRetryMilliseconds);
-        hr = scheduler->Delete(name);
-    }
-    return hr;
-}
-
 HRESULT CreateTask(ITaskScheduler* scheduler, const wchar_t* name, const wchar_t* appPath,
                    const wchar_t* params, int32_t interval, const wchar_t* description) {
     // A task of the same name is replaced; none is no failure.
-    HRESULT hr = DeleteTask(scheduler, name);
+    HRESULT hr = DeleteTaskRetrying(scheduler, name);
     if (FAILED(hr) && hr != kNoSuchTask) return hr;
 
     ComPtr<ITask> task;
@@ -114,6 +104,17 @@ TaskSchedulerSource* SetTaskSchedulerSource(TaskSchedulerSource* source) {
     return previous == &g_systemTaskScheduler ? nullptr : previous;
 }
 
+HRESULT CreateTaskSchedulerObject(ITaskScheduler** out) { return g_taskScheduler->CreateTaskScheduler(out); }
+
+HRESULT DeleteTaskRetrying(ITaskScheduler* scheduler, const wchar_t* name) {
+    HRESULT hr = scheduler->Delete(name);
+    for (int attempt = 1; hr == kTaskFileBusy && attempt < kTaskDeleteTries; ++attempt) {
+        Sleep(kSharingRetryMilliseconds);
+        hr = scheduler->Delete(name);
+    }
+    return hr;
+}
+
 TASK_TRIGGER DailyTaskTrigger(const SYSTEMTIME& today, int32_t interval) {
     TASK_TRIGGER trigger = {};
     trigger.cbTriggerSize = sizeof(TASK_TRIGGER);
@@ -162,13 +163,19 @@ ResultCode ManageScheduledTask(const char16_t* name, const char16_t* appPath, co
     {
         ComPtr<ITaskScheduler> scheduler;
         hr = g_taskScheduler->CreateTaskScheduler(scheduler.Receive());
+        // What undoes a create or a delete is saved first; no change
+        // without it.
+        if (SUCCEEDED(hr) && (command == TASK_COMMAND_CREATE || command == TASK_COMMAND_DELETE)) {
+            const ResultCode saved = SaveTaskBeforeChange(scheduler.Get(), W(name), command == TASK_COMMAND_CREATE);
+            if (saved != RESULT_OK) return saved;
+        }
         if (SUCCEEDED(hr)) {
             switch (command) {
             case TASK_COMMAND_CREATE:
                 hr = CreateTask(scheduler.Get(), W(name), W(appPath), W(params), interval, W(description));
                 break;
             case TASK_COMMAND_DELETE:
-                hr = DeleteTask(scheduler.Get(), W(name));
+                hr = DeleteTaskRetrying(scheduler.Get(), W(name));
                 if (hr == kNoSuchTask) hr = S_OK;
                 break;
             case TASK_COMMAND_RUN: {

@@ -19,8 +19,10 @@ constexpr int SHORTCUT_FOLDER_DESKTOP = 0x19;    // CSIDL_COMMON_DESKTOPDIRECTOR
 // target's directory, shows its window normally, and takes its icon number
 // `iconIndex` from `icon`, or from the target when `icon` is empty.
 // Answers the system's error when the folder has no path or the directory
-// cannot be created; once the directory exists the answer is 0, even when
-// the link object cannot be made or saved (the link is then missing).
+// cannot be created, and the error of saving what undoes the link's write
+// in a run's transaction (sysutil/FileUndo.h; the link is then not written);
+// otherwise, once the directory exists, the answer is 0, even when the link
+// object cannot be made or saved (the link is then missing).
 // Initialises COM on the calling thread for the duration of the call.
 ResultCode CreateShortcutFile(int csidl, const char16_t* subfolder, const char16_t* name,
                               const char16_t* target, const char16_t* icon, int iconIndex,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sysutil/DirectoryUtils.h"
+#include "sysutil/FileUndo.h"
 #include "sysutil/Handles.h"
 #include "sysutil/ShortcutFile.h"
 
@@ -84,6 +85,10 @@ ResultCode CreateShortcutFile(int csidl, const char16_t* subfolder, const char16
     if (arguments && arguments[0]) link->SetArguments(W(arguments));
     ComPtr<IPersistFile> file;
     if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.ReceiveVoid()))) {
+        // The link object writes into an existing file: its backup is a copy.
+        rc = SaveFileBeforeChange(std::u16string(reinterpret_cast<const char16_t*>(linkFile.c_str())),
+                                  UNDO_CHANGE_WRITE, true);
+        if (rc != RESULT_OK) return rc;
         file->Save(linkFile.c_str(), TRUE);
     }
     return RESULT_OK;

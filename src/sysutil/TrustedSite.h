@@ -16,9 +16,12 @@ constexpr ResultCode TRUSTED_SITE_ALREADY_MAPPED = 0x80070050u;
 // that requirement is switched off around the change and on again
 // afterwards, also when the change fails: the zone's requirement is the
 // same after the call as before it.
+// While a run's journal is active, the pattern's mapping as it is is saved
+// first (SaveZoneMapping in sysutil/ZoneMappingUndo.h).
 // Answers 0; ERR_INVALID_PARAMETER for a null or empty pattern (no COM
-// object is created); otherwise the HRESULT of the failing creation or of
-// the mapping call, unchanged (TRUSTED_SITE_ALREADY_MAPPED among them).
+// object is created); the saver's failure, with the zone left as it was;
+// otherwise the HRESULT of the failing creation or of the mapping call,
+// unchanged (TRUSTED_SITE_ALREADY_MAPPED among them).
 // Initialises COM on the calling thread for the duration of the call.
 ResultCode SetTrustedSite(const char16_t* pattern, bool remove);
 #endif

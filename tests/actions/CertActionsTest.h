@@ -66,6 +66,42 @@ public:
             }
         }
     }
+    // The certificate `file` in the store, or null; freed by the caller.
+    PCCERT_CONTEXT Find(const std::string& file) const {
+        std::string der = CertBytes(file);
+        PCCERT_CONTEXT c = nullptr;
+        while ((c = CertEnumCertificatesInStore(store_, c)) != nullptr) {
+            if (c->cbCertEncoded == der.size() && memcmp(c->pbCertEncoded, der.data(), der.size()) == 0)
+                return CertDuplicateCertificateContext(c);
+        }
+        return nullptr;
+    }
+    // What the tests compare of a certificate of the store: how often it is
+    // there, its friendly name and its key-provider record ("-" for none).
+    std::string Properties(const std::string& file) const {
+        std::string text = std::to_string(Count(file));
+        PCCERT_CONTEXT c = Find(file);
+        if (!c) return text;
+        DWORD size = 0;
+        if (CertGetCertificateContextProperty(c, CERT_FRIENDLY_NAME_PROP_ID, nullptr, &size)) {
+            std::wstring name(size / sizeof(wchar_t), L'\0');
+            CertGetCertificateContextProperty(c, CERT_FRIENDLY_NAME_PROP_ID, &name[0], &size);
+            text += " name=" + U8(std::u16string(name.c_str(), name.c_str() + wcslen(name.c_str())));
+        }
+        size = 0;
+        if (CertGetCertificateContextProperty(c, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &size)) {
+            std::vector<uint64_t> buffer(size / 8 + 1);
+            CertGetCertificateContextProperty(c, CERT_KEY_PROV_INFO_PROP_ID, buffer.data(), &size);
+            const CRYPT_KEY_PROV_INFO* info = reinterpret_cast<const CRYPT_KEY_PROV_INFO*>(buffer.data());
+            auto narrow = [](const wchar_t* w) {
+                return w ? U8(std::u16string(w, w + wcslen(w))) : std::string("-");
+            };
+            text += " provider=" + narrow(info->pwszProvName) + " container=" + narrow(info->pwszContainerName) +
+                    " spec=" + std::to_string(info->dwKeySpec) + " type=" + std::to_string(info->dwProvType);
+        }
+        CertFreeCertificateContext(c);
+        return text;
+    }
     void RemoveAll() {
         PCCERT_CONTEXT c;
         while ((c = CertEnumCertificatesInStore(store_, nullptr)) != nullptr) CertDeleteCertificateFromStore(c);

@@ -25,7 +25,9 @@ struct TaskWorld {
     HRESULT queryPersistAnswer = S_OK;   // QueryInterface for IPersistFile
     HRESULT createTriggerAnswer = S_OK;
     HRESULT setTriggerAnswer = S_OK;
-    HRESULT saveAnswer = S_OK;
+    HRESULT saveAnswer = S_OK;      // Save to the task's own file
+    HRESULT saveCopyAnswer = S_OK;  // Save to another file, which it writes on success
+    HRESULT loadAnswer = S_OK;
     HRESULT saveCompletedAnswer = S_OK;
     HRESULT runAnswer = S_OK;
     HRESULT getStatusAnswer = S_OK;
@@ -42,7 +44,7 @@ struct TaskWorld {
 
     // The calls that matter, in order: "Delete NAME", "NewWorkItem NAME",
     // "Activate NAME", "SetTrigger", "Save FILE REMEMBER", "SaveCompleted
-    // FILE", "Run", "GetStatus", "Terminate".
+    // FILE", "Load FILE", "Run", "GetStatus", "Terminate".
     std::vector<std::string> log;
     int created = 0;  // scheduler objects handed out
     int live = 0;     // objects not yet released to the end
@@ -184,7 +186,12 @@ public:
     // IPersistFile
     HRESULT STDMETHODCALLTYPE Save(LPCOLESTR file, WINBOOL remember) override {
         world_.log.push_back("Save " + Narrow(file) + " " + std::to_string(remember));
-        return world_.saveAnswer;
+        if (file == nullptr) return world_.saveAnswer;
+        if (FAILED(world_.saveCopyAnswer)) return world_.saveCopyAnswer;
+        HANDLE copy = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (copy == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
+        CloseHandle(copy);
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE SaveCompleted(LPCOLESTR file) override {
         world_.log.push_back("SaveCompleted " + Narrow(file));
@@ -192,7 +199,10 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE IsDirty() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Load(LPCOLESTR, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Load(LPCOLESTR file, DWORD) override {
+        world_.log.push_back("Load " + Narrow(file));
+        return world_.loadAnswer;
+    }
     HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR*) override { return E_NOTIMPL; }
 
     FAKECOM_REFCOUNT(TaskWorld)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CertActionsTest.h"
+#include "MemoryChangeJournal.h"
 #include "actions/ActionFactory.h"
 #include "actions/RegCertFileAction.h"
 #include "appcore/SetupDialogLogic.h"
@@ -137,6 +138,113 @@ TEST(RegCertFileAction, FactoryAndRunEnd) {
     // A failing certificate action ends the wizard's run.
     EXPECT_EQ(1, ProgressAnswer("RegCertFile", 2));
     EXPECT_EQ(1, ProgressAnswer("UnRegCert", ERROR_ACCESS_DENIED));
+}
+
+// ---- inside a run's transaction ---------------------------------------------
+
+// Adds the certificate `file` to the store with a friendly name (set on the
+// context the addition answers: the store keeps it).
+void AddNamed(const Store& store, const std::string& file, const wchar_t* name) {
+    std::string der = CertBytes(file);
+    PCCERT_CONTEXT added = nullptr;
+    ASSERT_TRUE(CertAddEncodedCertificateToStore(store.Get(), X509_ASN_ENCODING,
+                                                 reinterpret_cast<const BYTE*>(der.data()),
+                                                 static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING,
+                                                 &added));
+    CRYPT_DATA_BLOB blob = {static_cast<DWORD>((wcslen(name) + 1) * sizeof(wchar_t)),
+                            reinterpret_cast<BYTE*>(const_cast<wchar_t*>(name))};
+    EXPECT_TRUE(CertSetCertificateContextProperty(added, CERT_FRIENDLY_NAME_PROP_ID, 0, &blob));
+    CertFreeCertificateContext(added);
+}
+
+TEST(RegCertFileUndo, AnAddedCertificateGoesAndAReplacedOneComesBackWithItsProperties) {
+    const std::string custom = UniqueStoreName("RegUndo");
+    const std::wstring name = W(custom);
+    struct Case {
+        std::string attribute;
+        std::wstring store;
+        DWORD location;
+        bool present;  // in the store before the run, with a friendly name
+    } cases[] = {
+        {" StoreName=\"" + custom + "\"", name, CERT_SYSTEM_STORE_CURRENT_USER, false},
+        {" StoreName=\"" + custom + "\"", name, CERT_SYSTEM_STORE_CURRENT_USER, true},
+        {" StoreName=\"root\"", L"ROOT", CERT_SYSTEM_STORE_LOCAL_MACHINE, false},
+        {" StoreName=\"root\"", L"ROOT", CERT_SYSTEM_STORE_LOCAL_MACHINE, true},
+    };
+    const std::string file = "rsa2048-b.der";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attribute + (c.present ? " present" : " absent"));
+        Store(c.store.c_str(), c.location).Remove(file);
+        if (c.present) {
+            AddNamed(Store(c.store.c_str(), c.location), file, L"Kept name");
+        }
+        const std::string before = Store(c.store.c_str(), c.location).Properties(file);
+        EXPECT_EQ(c.present ? "1 name=Kept name" : "0", before);
+
+        TempDir dir;
+        MemoryChangeJournal journal(dir.WidePath());
+        EXPECT_EQ(0u, Register(Src(file) + c.attribute));
+        EXPECT_EQ(0u, Register(Src(file) + c.attribute));  // saves nothing more
+        ASSERT_EQ(1u, journal.records.size());
+        const UndoRecord& r = journal.records[0];
+        EXPECT_EQ(c.present ? UNDO_CERTIFICATE_SAVED : UNDO_CERTIFICATE_ADDED, r.kind);
+        EXPECT_EQ(UNDO_CHANGE_WRITE, r.change);
+        EXPECT_EQ(c.location, r.Number(0));
+        EXPECT_EQ(std::u16string(c.store.begin(), c.store.end()), r.Text(0));
+        if (!c.present) EXPECT_EQ(20u, r.data.size());
+        EXPECT_EQ(1, Store(c.store.c_str(), c.location).Count(file));
+
+        EXPECT_EQ(0u, journal.UndoAll());
+        EXPECT_EQ(before, Store(c.store.c_str(), c.location).Properties(file));
+        EXPECT_EQ(0u, journal.UndoAll());
+        EXPECT_EQ(before, Store(c.store.c_str(), c.location).Properties(file));
+        Store(c.store.c_str(), c.location).Remove(file);
+    }
+    {
+        Store store(name.c_str(), CERT_SYSTEM_STORE_CURRENT_USER);
+        EXPECT_EQ(0, store.Total());
+    }
+    CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER | CERT_STORE_DELETE_FLAG,
+                  name.c_str());
+
+    // An addition to a store that is not there has nothing to take away,
+    // and the undo makes no store.
+    const std::wstring none = W(UniqueStoreName("RegUndoNone"));
+    UndoRecord added;
+    added.kind = UNDO_CERTIFICATE_ADDED;
+    added.numbers = {CERT_SYSTEM_STORE_CURRENT_USER};
+    added.texts = {std::u16string(none.begin(), none.end())};
+    added.data.assign(20, 0x5A);
+    EXPECT_EQ(0u, UndoChange(added));
+    EXPECT_EQ(nullptr, CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                                     CERT_SYSTEM_STORE_CURRENT_USER | CERT_STORE_OPEN_EXISTING_FLAG, none.c_str()));
+    // Records no run writes.
+    UndoRecord location = added;
+    location.numbers = {0x30000};
+    UndoRecord shortHash = added;
+    shortHash.data.resize(19);
+    UndoRecord saved = added;
+    saved.kind = UNDO_CERTIFICATE_SAVED;
+    saved.data.clear();
+    EXPECT_EQ(ERR_BAD_DATA, UndoChange(location));
+    EXPECT_EQ(ERR_BAD_DATA, UndoChange(shortHash));
+    EXPECT_EQ(ERR_BAD_DATA, UndoChange(saved));
+}
+
+TEST(RegCertFileUndo, NothingIsAddedWhenTheJournalCannotSave) {
+    const std::string custom = UniqueStoreName("RegUndoFail");
+    const std::wstring name = W(custom);
+    TempDir dir;
+    MemoryChangeJournal journal(dir.WidePath());
+    journal.failAppend = ERROR_DISK_FULL;
+    EXPECT_EQ(static_cast<ResultCode>(ERROR_DISK_FULL),
+              Register(Src("rsa2048-b.der") + " StoreName=\"" + custom + "\""));
+    {
+        Store store(name.c_str(), CERT_SYSTEM_STORE_CURRENT_USER);
+        EXPECT_EQ(0, store.Total());
+    }
+    CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER | CERT_STORE_DELETE_FLAG,
+                  name.c_str());
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 
 #include "ActionFixture.h"
 #include "FakeTaskScheduler.h"
+#include "MemoryChangeJournal.h"
 #include "TestSupport.h"
 #include "UnderWine.h"
 #include "actions/SetAppTaskSchedulerAction.h"
+#include "appcore/SetupLog.h"
 #include "sysutil/Handles.h"
 #include "sysutil/ScheduledTask.h"
 #include "sysutil/ScheduledTaskCom.h"
@@ -237,6 +239,168 @@ TEST(DailyTaskTrigger, FieldsOfTheRecord) {
     expected.TriggerType = TASK_TIME_TRIGGER_DAILY;
     expected.Type.Daily.DaysInterval = 1;
     EXPECT_EQ(0, memcmp(&expected, &t, sizeof(t)));
+}
+
+// ---- inside a run's transaction ------------------------------------------------
+
+// The lines the process's log takes while a test watches (the first sink
+// attached keeps the log: this one stays for the rest of the process).
+class WatchedLog : public LogSink {
+public:
+    static std::string& Text() {
+        static std::string text;
+        return text;
+    }
+    static void Attach() {
+        if (!ProcessLog().Attached()) ProcessLog().Attach(std::unique_ptr<LogSink>(new WatchedLog));
+    }
+    bool Write(const std::string& bytes) override {
+        Text() += bytes;
+        return true;
+    }
+};
+
+std::vector<std::u16string> Texts(const UndoRecord& r) { return r.texts; }
+
+TEST(ScheduledTaskUndo, CreateOfANewTaskIsUndoneByDeletingIt) {
+    TempDir dir;
+    FakeTaskScheduler fakes;
+    fakes.world.activateAnswer = kNoSuchTask;
+    MemoryChangeJournal journal(dir.WidePath());
+    EXPECT_EQ(0u, Create());
+    EXPECT_EQ(0u, Create());  // the second create of the run saves nothing more
+    ASSERT_EQ(1u, journal.records.size());
+    EXPECT_EQ(UNDO_TASK_CREATED, journal.records[0].kind);
+    EXPECT_EQ(std::vector<std::u16string>({u"Tool"}), Texts(journal.records[0]));
+    EXPECT_EQ("Activate Tool", fakes.world.log.at(0));
+    EXPECT_EQ("Delete Tool", fakes.world.log.at(1));
+
+    // The undo deletes the task; done twice, the missing task is no failure.
+    fakes.world.log.clear();
+    EXPECT_EQ(0u, journal.UndoAll());
+    fakes.world.deleteAnswer = kNoSuchTask;
+    EXPECT_EQ(0u, journal.UndoAll());
+    EXPECT_EQ(Log({"Delete Tool", "Delete Tool"}), fakes.world.log);
+
+    // Deleting a task that is not there saves nothing: a later create of
+    // the run still saves that there was none.
+    MemoryChangeJournal second(dir.WidePath());
+    EXPECT_EQ(0u, ManageScheduledTask(u"Other", u"", u"", 0, TASK_COMMAND_DELETE, u""));
+    EXPECT_TRUE(second.records.empty());
+    EXPECT_EQ(0u, Create(u"Other"));
+    ASSERT_EQ(1u, second.records.size());
+    EXPECT_EQ(UNDO_TASK_CREATED, second.records[0].kind);
+    EXPECT_EQ(0, fakes.world.live);
+}
+
+TEST(ScheduledTaskUndo, AnExistingTaskIsSavedBeforeItIsReplacedOrDeletedAndLoadedBack) {
+    struct Case {
+        TaskCommand command;
+        uint16_t change;
+    } cases[] = {{TASK_COMMAND_CREATE, UNDO_CHANGE_WRITE}, {TASK_COMMAND_DELETE, UNDO_CHANGE_REMOVE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        TempDir dir;
+        FakeTaskScheduler fakes;
+        MemoryChangeJournal journal(dir.WidePath());
+        EXPECT_EQ(0u, ManageScheduledTask(u"Tool", u"C:\\App\\tool.exe", u"", 15, c.command, u""));
+        ASSERT_EQ(1u, journal.records.size());
+        const UndoRecord& r = journal.records[0];
+        EXPECT_EQ(UNDO_TASK_SAVED, r.kind);
+        EXPECT_EQ(c.change, r.change);
+        ASSERT_EQ(2u, r.texts.size());
+        EXPECT_EQ(u"Tool", r.texts[0]);
+        const std::string copy = U8(r.texts[1]);
+        EXPECT_EQ(dir.Path() + "backup1.job", copy);
+        // The copy is written before the task is touched.
+        ASSERT_LE(3u, fakes.world.log.size());
+        EXPECT_EQ(Log({"Activate Tool", "Save " + copy + " 0", "Delete Tool"}),
+                  Log(fakes.world.log.begin(), fakes.world.log.begin() + 3));
+
+        const Log restore = {"Delete Tool", "NewWorkItem Tool", "Load " + copy, "Save (null) 1",
+                             "SaveCompleted (null)"};
+        fakes.world.log.clear();
+        EXPECT_EQ(0u, journal.UndoAll());
+        EXPECT_EQ(restore, fakes.world.log);
+        // Again (an interrupted rollback): the same definition once more.
+        fakes.world.log.clear();
+        fakes.world.deleteAnswer = kNoSuchTask;
+        fakes.world.saveCompletedAnswer = E_NOTIMPL;  // Wine's answer: the save decides
+        EXPECT_EQ(0u, journal.UndoAll());
+        EXPECT_EQ(restore, fakes.world.log);
+        EXPECT_EQ(0, fakes.world.live);
+    }
+}
+
+TEST(ScheduledTaskUndo, ATaskThatCannotBePutBackIsLoggedAndIsTheUndosFailure) {
+    WatchedLog::Attach();
+    TempDir dir;
+    FakeTaskScheduler fakes;
+    MemoryChangeJournal journal(dir.WidePath());
+    // No copy can be made: the task is still replaced, and the record says so.
+    fakes.world.saveCopyAnswer = E_ACCESSDENIED;
+    EXPECT_EQ(0u, Create(u"NoCopy"));
+    ASSERT_EQ(1u, journal.records.size());
+    EXPECT_EQ(std::vector<std::u16string>({u"NoCopy", u""}), Texts(journal.records[0]));
+    fakes.world.log.clear();
+    EXPECT_EQ(ERR_NOT_FOUND, journal.UndoAll());
+    // The run's task is left alone.
+    EXPECT_TRUE(fakes.world.log.empty());
+    EXPECT_NE(std::string::npos,
+              WatchedLog::Text().find("The scheduled task NoCopy could not be restored: no copy of its definition"));
+
+    // A copy the Task Scheduler cannot load: its answer, and the line.
+    MemoryChangeJournal loading(dir.WidePath());
+    fakes.world.saveCopyAnswer = S_OK;
+    EXPECT_EQ(0u, Create(u"Unloadable"));
+    ASSERT_EQ(1u, loading.records.size());
+    fakes.world.loadAnswer = SCHED_E_INVALID_TASK;
+    EXPECT_EQ(static_cast<ResultCode>(SCHED_E_INVALID_TASK), loading.UndoAll());
+    EXPECT_NE(std::string::npos,
+              WatchedLog::Text().find("The scheduled task Unloadable could not be restored: 0x8004130E"))
+        << WatchedLog::Text();
+
+    // A saved copy that has gone.
+    ASSERT_TRUE(DeleteFileW(reinterpret_cast<const wchar_t*>(loading.records[0].texts[1].c_str())));
+    fakes.world.loadAnswer = S_OK;
+    EXPECT_EQ(static_cast<ResultCode>(ERROR_FILE_NOT_FOUND), loading.UndoAll());
+    EXPECT_NE(std::string::npos, WatchedLog::Text().find("The scheduled task Unloadable could not be restored: its saved"));
+}
+
+TEST(ScheduledTaskUndo, RecordsNoRunWritesReachNoTaskScheduler) {
+    FakeTaskScheduler fakes;
+    UndoRecord noName;
+    noName.kind = UNDO_TASK_CREATED;
+    noName.texts = {u""};
+    UndoRecord otherKind;
+    otherKind.kind = UNDO_ZONE_MAPPING;
+    otherKind.texts = {u"Tool"};
+    EXPECT_EQ(ERR_BAD_DATA, UndoChange(noName));
+    EXPECT_EQ(ERR_BAD_DATA, UndoTaskChange(otherKind));
+    EXPECT_EQ(0, fakes.world.created);
+}
+
+TEST(ScheduledTaskUndo, AJournalThatCannotSaveStopsTheChange) {
+    TempDir dir;
+    for (TaskCommand command : {TASK_COMMAND_CREATE, TASK_COMMAND_DELETE}) {
+        FakeTaskScheduler fakes;
+        MemoryChangeJournal journal(dir.WidePath());
+        journal.failAppend = ERROR_DISK_FULL;
+        EXPECT_EQ(static_cast<ResultCode>(ERROR_DISK_FULL),
+                  ManageScheduledTask(u"Tool", u"C:\\App\\tool.exe", u"", 15, command, u""));
+        for (const std::string& call : fakes.world.log) {
+            EXPECT_NE(0u, call.rfind("Delete", 0)) << call;
+            EXPECT_NE(0u, call.rfind("NewWorkItem", 0)) << call;
+        }
+        EXPECT_EQ(0, fakes.world.live);
+    }
+    // Run and End change nothing that needs saving.
+    FakeTaskScheduler fakes;
+    MemoryChangeJournal journal(dir.WidePath());
+    journal.failAppend = ERROR_DISK_FULL;
+    EXPECT_EQ(0u, ManageScheduledTask(u"Tool", u"", u"", 0, TASK_COMMAND_RUN, u""));
+    EXPECT_EQ(0u, ManageScheduledTask(u"Tool", u"", u"", 0, TASK_COMMAND_END, u""));
+    EXPECT_TRUE(journal.records.empty());
 }
 
 // ---- the action ------------------------------------------------------------
@@ -488,6 +652,65 @@ TEST(ScheduledTaskOnThisSystem, RunEndAndDeleteReachASavedTask) {
     // A task that is not there cannot be run or ended.
     EXPECT_EQ(0x80070002u, ManageScheduledTask(U(system.name), u"", u"", 0, TASK_COMMAND_RUN, u""));
     EXPECT_EQ(0x80070002u, ManageScheduledTask(U(system.name), u"", u"", 0, TASK_COMMAND_END, u""));
+}
+
+// The system's Task Scheduler inside a run: Wine saves, loads and deletes
+// tasks, so the undo is seen whole here.
+TEST(ScheduledTaskOnThisSystem, ARunsCreateAndDeleteAreUndone) {
+    TempDir dir;
+    SystemTasks system;
+    ASSERT_TRUE(system.Ready());
+
+    // A task the run creates is gone again.
+    {
+        MemoryChangeJournal journal(dir.WidePath());
+        EXPECT_EQ(static_cast<ResultCode>(SaveCompletedAnswer()),
+                  ManageScheduledTask(U(system.name), u"C:\\windows\\system32\\cmd.exe", u"/c new", 20,
+                                      TASK_COMMAND_CREATE, u"zs test"));
+        ASSERT_TRUE(system.Open());
+        ASSERT_EQ(1u, journal.records.size());
+        EXPECT_EQ(UNDO_TASK_CREATED, journal.records[0].kind);
+        EXPECT_EQ(0u, journal.UndoAll());
+        EXPECT_FALSE(system.Open());
+        EXPECT_EQ(0u, journal.UndoAll());
+    }
+
+    // A task replaced by the run, and one deleted by it, come back as they were.
+    for (TaskCommand command : {TASK_COMMAND_CREATE, TASK_COMMAND_DELETE}) {
+        SCOPED_TRACE(command);
+        ManageScheduledTask(U(system.name), u"", u"", 0, TASK_COMMAND_DELETE, u"");
+        ASSERT_EQ(SaveCompletedAnswer(), system.Save(L"/c old"));
+        TempDir backups;
+        MemoryChangeJournal journal(backups.WidePath());
+        ManageScheduledTask(U(system.name), u"C:\\windows\\system32\\cmd.exe", u"/c new", 20, command, u"");
+        ComPtr<ITask> changed = system.Open();
+        if (command == TASK_COMMAND_CREATE) {
+            ASSERT_TRUE(changed);
+            EXPECT_EQ(L"/c new", Parameters(changed.Get()));
+        } else {
+            EXPECT_FALSE(changed);
+        }
+        changed.Reset();
+        ASSERT_EQ(1u, journal.records.size());
+        EXPECT_EQ(UNDO_TASK_SAVED, journal.records[0].kind);
+        ASSERT_FALSE(journal.records[0].Text(1).empty());
+
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(0u, journal.UndoAll()) << pass;
+            ComPtr<ITask> task = system.Open();
+            ASSERT_TRUE(task) << pass;
+            EXPECT_EQ(L"/c old", Parameters(task.Get()));
+            WORD triggers = 0;
+            ASSERT_EQ(S_OK, task->GetTriggerCount(&triggers));
+            ASSERT_EQ(1, triggers);
+            ComPtr<ITaskTrigger> trigger;
+            ASSERT_EQ(S_OK, task->GetTrigger(0, trigger.Receive()));
+            TASK_TRIGGER t = {};
+            t.cbTriggerSize = sizeof t;
+            ASSERT_EQ(S_OK, trigger->GetTrigger(&t));
+            EXPECT_EQ(20u, t.MinutesInterval);
+        }
+    }
 }
 
 }  // namespace

@@ -3,16 +3,20 @@
 #include <windows.h>
 #include <urlmon.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ActionFixture.h"
 #include "FakeZoneManagers.h"
+#include "MemoryChangeJournal.h"
 #include "UnderWine.h"
 #include "actions/AddTrustedSiteAction.h"
 #include "actions/DelTrustedSiteAction.h"
 #include "sysutil/Handles.h"
 #include "sysutil/TrustedSite.h"
+#include "sysutil/ZoneMappingUndo.h"
 
 using fakecom::FakeZoneManagers;
 using Log = std::vector<std::string>;
@@ -205,6 +209,149 @@ TEST(TrustedSiteOnThisSystem, MappingAnswersAsTheSystemDoesAndTheZoneKeepsItsFla
     EXPECT_EQ(answer, add.Execute());
     One<DelTrustedSiteAction> del("<DelTrustedSite Url=\"http://*.zs-test.example\"/>");
     EXPECT_EQ(answer, del.Execute());
+    EXPECT_EQ(before, TrustedZoneFlags());
+}
+
+// ---- inside a run's transaction ---------------------------------------------
+
+constexpr DWORD kNoZone = 0xFFFFFFFFu;
+const wchar_t kPattern[] = L"http://*.pelmora.example";
+
+// Every zone's patterns, leaving out zones that hold none.
+std::map<DWORD, std::set<std::wstring>> Mappings(fakecom::ZoneWorld& world) {
+    std::map<DWORD, std::set<std::wstring>> all;
+    if (!world.mapped.empty()) all[URLZONE_TRUSTED] = world.mapped;
+    for (auto& zone : world.others)
+        if (!zone.second.empty()) all[zone.first] = zone.second;
+    return all;
+}
+
+TEST(TrustedSiteUndo, TheRunsAddOrRemoveIsUndoneToTheMappingFromBefore) {
+    struct Case {
+        const char* what;
+        bool remove;
+        DWORD zoneBefore;  // kNoZone: no mapping
+        ResultCode answer;
+    } cases[] = {
+        {"added", false, kNoZone, 0},
+        {"removed", true, URLZONE_TRUSTED, 0},
+        {"trusted already", false, URLZONE_TRUSTED, static_cast<ResultCode>(kFileExists)},
+        {"in the intranet zone, added", false, URLZONE_INTRANET, static_cast<ResultCode>(kFileExists)},
+        {"in the restricted zone, removed", true, URLZONE_UNTRUSTED, 0x80070002u},
+        {"not there, removed", true, kNoZone, 0x80070002u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        FakeZoneManagers fakes;
+        if (c.zoneBefore != kNoZone) fakes.world.Zone(c.zoneBefore).insert(kPattern);
+        const auto before = Mappings(fakes.world);
+        MemoryChangeJournal journal(dir.WidePath());
+        EXPECT_EQ(c.answer, SetTrustedSite(u"http://*.pelmora.example", c.remove));
+        // A second change of the run saves nothing more.
+        SetTrustedSite(u"http://*.pelmora.example", !c.remove);
+        ASSERT_EQ(1u, journal.records.size());
+        const UndoRecord& r = journal.records[0];
+        EXPECT_EQ(UNDO_ZONE_MAPPING, r.kind);
+        EXPECT_EQ(c.remove ? UNDO_CHANGE_REMOVE : UNDO_CHANGE_WRITE, r.change);
+        EXPECT_EQ(u"http://*.pelmora.example", r.Text(0));
+        EXPECT_EQ(c.zoneBefore != kNoZone ? 1u : 0u, r.Number(0));
+        EXPECT_EQ(c.zoneBefore != kNoZone ? c.zoneBefore : 0u, r.Number(1));
+
+        EXPECT_EQ(0u, journal.UndoAll());
+        EXPECT_EQ(before, Mappings(fakes.world));
+        // Again (an interrupted rollback): nothing left to do.
+        fakes.world.log.clear();
+        EXPECT_EQ(0u, journal.UndoAll());
+        EXPECT_EQ(before, Mappings(fakes.world));
+        for (const std::string& call : fakes.world.log) EXPECT_EQ(0u, call.rfind("mappings ", 0)) << call;
+        EXPECT_EQ(0x47u, fakes.world.flags);
+        EXPECT_EQ(0, fakes.world.live);
+    }
+}
+
+TEST(TrustedSiteUndo, TheUndoMovesThePatternBackToItsZoneAroundTheVerificationFlag) {
+    FakeZoneManagers fakes;
+    fakes.world.mapped.insert(kPattern);
+    UndoRecord record;
+    record.kind = UNDO_ZONE_MAPPING;
+    record.texts.push_back(u"http://*.pelmora.example");
+    record.numbers = {1, URLZONE_INTRANET};
+    EXPECT_EQ(0u, UndoChange(record));
+    EXPECT_EQ((std::map<DWORD, std::set<std::wstring>>{{URLZONE_INTRANET, {kPattern}}}), Mappings(fakes.world));
+    EXPECT_EQ(Log({"mappings 0", "mappings 1", "mappings 2", "get 2", "set 2 0x43",
+                   "map 2 http://*.pelmora.example 1 while 0x43", "set 2 0x47", "get 1",
+                   "map 1 http://*.pelmora.example 0 while 0x47"}),
+              fakes.world.log);
+
+    // Records no run writes.
+    UndoRecord zone9 = record;
+    zone9.numbers = {1, 9};
+    UndoRecord noPattern = record;
+    noPattern.texts = {u""};
+    EXPECT_EQ(ERR_BAD_DATA, UndoChange(zone9));
+    EXPECT_EQ(ERR_BAD_DATA, UndoChange(noPattern));
+}
+
+TEST(TrustedSiteUndo, NoMappingChangesWhenItsStateCannotBeSaved) {
+    TempDir dir;
+    {
+        FakeZoneManagers fakes;
+        MemoryChangeJournal journal(dir.WidePath());
+        journal.failAppend = ERROR_DISK_FULL;
+        EXPECT_EQ(static_cast<ResultCode>(ERROR_DISK_FULL), SetTrustedSite(u"http://a.example", false));
+        for (const std::string& call : fakes.world.log) EXPECT_EQ(0u, call.rfind("mappings ", 0)) << call;
+        EXPECT_TRUE(fakes.world.mapped.empty());
+    }
+    {
+        // The listing Wine does not implement: the mapping before is unknown.
+        FakeZoneManagers fakes;
+        fakes.world.mappingsAnswer = E_NOTIMPL;
+        fakes.world.mapped.insert(L"http://a.example");
+        MemoryChangeJournal journal(dir.WidePath());
+        EXPECT_EQ(static_cast<ResultCode>(E_NOTIMPL), SetTrustedSite(u"http://a.example", true));
+        EXPECT_EQ(Log({"mappings 0"}), fakes.world.log);
+        EXPECT_TRUE(journal.records.empty());
+        EXPECT_EQ(1u, fakes.world.mapped.size());
+        EXPECT_EQ(0, fakes.world.live);
+    }
+}
+
+// What the system's security manager answers for the listing: Wine lists
+// no mappings (E_NOTIMPL), so inside a run the mapping is refused before
+// anything changes; Windows lists them, and the run's mapping is undone.
+TEST(TrustedSiteOnThisSystem, ARunsMappingIsSavedThroughTheSystemsListing) {
+    {
+        CoInitScope com;
+        ComPtr<IInternetSecurityManager> security;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_InternetSecurityManager, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IInternetSecurityManager, security.ReceiveVoid()));
+        bool mapped = true;
+        DWORD zone = 0;
+        EXPECT_EQ(RunsUnderWine() ? E_NOTIMPL : S_OK,
+                  FindZoneMapping(security.Get(), L"http://*.zs-undo.example", mapped, zone));
+        EXPECT_FALSE(mapped);
+    }
+    const DWORD before = TrustedZoneFlags();
+    TempDir dir;
+    MemoryChangeJournal journal(dir.WidePath());
+    const ResultCode rc = SetTrustedSite(u"http://*.zs-undo.example", false);
+    if (RunsUnderWine()) {
+        EXPECT_EQ(static_cast<ResultCode>(E_NOTIMPL), rc);
+        EXPECT_TRUE(journal.records.empty());
+    } else {
+        EXPECT_EQ(0u, rc);
+        ASSERT_EQ(1u, journal.records.size());
+        EXPECT_EQ(0u, journal.UndoAll());
+        CoInitScope com;
+        ComPtr<IInternetSecurityManager> security;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_InternetSecurityManager, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IInternetSecurityManager, security.ReceiveVoid()));
+        bool mapped = true;
+        DWORD zone = 0;
+        EXPECT_EQ(S_OK, FindZoneMapping(security.Get(), L"http://*.zs-undo.example", mapped, zone));
+        EXPECT_FALSE(mapped);
+    }
     EXPECT_EQ(before, TrustedZoneFlags());
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "CertActionsTest.h"
+#include "MemoryChangeJournal.h"
 #include "actions/ActionFactory.h"
 #include "actions/UnRegCertAction.h"
 #include "sysutil/CertStore.h"
@@ -11,19 +13,20 @@ using namespace certtest;
 
 namespace {
 
-// A certificate of the test store and the key-provider record it gets
-// (none when `provider` is null).
+// A certificate of the test store, the key-provider record it gets (none
+// when `provider` is null) and its friendly name (none when null).
 struct Member {
     const char* file;
     const wchar_t* provider;
     const wchar_t* container;
     DWORD keySpec;
+    const wchar_t* friendlyName;
 };
 
 // rsa: RSA keys; sm2: SM2 and P-256 keys; v1/ecdsa: key type not readable,
 // so counted as RSA.
 const Member kMembers[] = {
-    {"rsa2048-sha256.der", L"ZS Test CSP", L"C1", AT_KEYEXCHANGE},
+    {"rsa2048-sha256.der", L"ZS Test CSP", L"C1", AT_KEYEXCHANGE, L"Signing key"},
     {"rsa2048-b.der", L"ZS Test CSP", L"C2", AT_SIGNATURE},
     {"sm2-sm3.der", L"ZS Test CSP", L"C3", AT_SIGNATURE},
     {"sm2-sm3-2.der", L"Other CSP", L"C1", AT_KEYEXCHANGE},
@@ -56,6 +59,11 @@ protected:
                 EXPECT_TRUE(CertSetCertificateContextProperty(added, CERT_KEY_PROV_INFO_PROP_ID, 0, &info))
                     << m.file;
             }
+            if (m.friendlyName) {
+                CRYPT_DATA_BLOB blob = {static_cast<DWORD>((wcslen(m.friendlyName) + 1) * sizeof(wchar_t)),
+                                        reinterpret_cast<BYTE*>(const_cast<wchar_t*>(m.friendlyName))};
+                EXPECT_TRUE(CertSetCertificateContextProperty(added, CERT_FRIENDLY_NAME_PROP_ID, 0, &blob));
+            }
             CertFreeCertificateContext(added);
         }
     }
@@ -81,6 +89,14 @@ protected:
             if (store.Count(m.file) > 0) left.insert(m.file);
         }
         return left;
+    }
+
+    // Every member's properties in the store (CertActionsTest.h).
+    std::map<std::string, std::string> Snapshot() {
+        Store store(name.c_str(), CERT_SYSTEM_STORE_CURRENT_USER);
+        std::map<std::string, std::string> all;
+        for (const Member& m : kMembers) all[m.file] = store.Properties(m.file);
+        return all;
     }
 
     std::wstring name = W(UniqueStoreName("UnReg"));
@@ -168,6 +184,36 @@ TEST_F(UnRegCertTest, ParseDescriptionAndMasks) {
     OneAction<UnRegCertAction> element("<UnRegCert/>");
     std::unique_ptr<SetupAction> made(factory.Create(element.script.list->ChildAt(0)));
     EXPECT_NE(nullptr, dynamic_cast<UnRegCertAction*>(made.get()));
+}
+
+TEST_F(UnRegCertTest, RemovedCertificatesComeBackWithTheirProperties) {
+    const std::map<std::string, std::string> before = Snapshot();
+    EXPECT_EQ("1 name=Signing key provider=ZS Test CSP container=C1 spec=1 type=1", before.at("rsa2048-sha256.der"));
+
+    TempDir dir;
+    MemoryChangeJournal journal(dir.WidePath());
+    EXPECT_EQ(0u, Run("CertType=\"RSA|SM2\" KeySpec=\"KEYEXCHANGE|SIGNATURE\""));
+    EXPECT_EQ(std::set<std::string>({"ecp256-by-rsa.der"}), Left());
+    ASSERT_EQ(6u, journal.records.size());
+    for (const UndoRecord& r : journal.records) {
+        EXPECT_EQ(UNDO_CERTIFICATE_SAVED, r.kind);
+        EXPECT_EQ(UNDO_CHANGE_REMOVE, r.change);
+        EXPECT_EQ(static_cast<uint64_t>(CERT_SYSTEM_STORE_CURRENT_USER), r.Number(0));
+    }
+    EXPECT_EQ(0u, journal.UndoAll());
+    EXPECT_EQ(before, Snapshot());
+    // Again (an interrupted rollback): each certificate is there once.
+    EXPECT_EQ(0u, journal.UndoAll());
+    EXPECT_EQ(before, Snapshot());
+}
+
+TEST_F(UnRegCertTest, NothingIsRemovedWhenTheJournalCannotSave) {
+    const std::map<std::string, std::string> before = Snapshot();
+    TempDir dir;
+    MemoryChangeJournal journal(dir.WidePath());
+    journal.failAppend = ERROR_DISK_FULL;
+    EXPECT_EQ(static_cast<ResultCode>(ERROR_DISK_FULL), Run("CertType=\"RSA|SM2\" KeySpec=\"KEYEXCHANGE|SIGNATURE\""));
+    EXPECT_EQ(before, Snapshot());
 }
 
 }  // namespace
