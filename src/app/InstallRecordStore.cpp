@@ -284,6 +284,8 @@ ResultCode WriteInstallRecord(const std::u16string& productCode, const InstallRe
     if (productCode.empty()) return ERR_INVALID_PARAMETER;
     std::vector<uint8_t> bytes;
     EncodeInstallRecord(record, bytes);
+    // A record the reading would refuse is not written.
+    if (bytes.size() > static_cast<size_t>(kMaxParts) * kInstallRecordPartBytes) return ERR_INVALID_PARAMETER;
     const HKEY root = RecordRoot();
     const std::u16string path = InstallRecordKeyPath(productCode);
 
@@ -411,7 +413,10 @@ ResultCode RemoveDroppedItems(const InstallRecord& previous, const InstallRecord
         bool empty = false;
         rc = KeyIsEmpty(key, empty);
         if (IsMissing(rc)) continue;
-        if (rc != RESULT_OK) return rc;
+        if (rc != RESULT_OK) {
+            notes.Fail(u"Could not look into registry key " + KeyText(key), rc);
+            return rc;
+        }
         if (!empty) {
             notes.Say(u"Kept registry key " + KeyText(key) + u": not empty");
             continue;

@@ -35,7 +35,7 @@ ResultCode ReadInstallRecord(const std::u16string& productCode, InstallRecord& o
 
 // Writes the record's parts and their count, then deletes the parts of a
 // longer record written before. ERR_INVALID_PARAMETER for an empty product
-// code; else the first failing registry operation's error.
+// code or a record of more than 1024 parts (256 MiB); else the first failing registry operation's error.
 ResultCode WriteInstallRecord(const std::u16string& productCode, const InstallRecord& record);
 
 // Deletes the product's record; 0 also when there was none.
