@@ -465,17 +465,30 @@ ResultCode BuildInstallRecord(const std::vector<UndoRecord>& runRecords, const I
         for (const std::u16string& path : below) addDirectory(path);
     }
     if (previous) {
+        // An earlier install's directory stays the product's while it
+        // exists, unless all it held of the product is dropped now: the
+        // upgrade empties it and removes it. One the new version makes
+        // again (it existed, so the run recorded nothing) holds nothing
+        // dropped and stays.
         for (const std::u16string& path : previous->directories) {
             const std::u16string fold = FoldRecordName(path);
-            if (directories.count(fold)) continue;
-            bool holds = false;
-            for (const std::u16string& item : folded) holds = holds || StrictlyBelow(item, fold);
-            for (const std::u16string& item : directories) holds = holds || StrictlyBelow(item, fold);
-            if (holds) addDirectory(path);
+            if (directories.count(fold) || !probe.DirectoryExists(path)) continue;
+            bool holdsKept = false;
+            for (const std::u16string& item : folded) holdsKept = holdsKept || StrictlyBelow(item, fold);
+            for (const std::u16string& item : directories) holdsKept = holdsKept || StrictlyBelow(item, fold);
+            bool holdsDropped = false;
+            for (const InstallRecordFile& file : previous->files) {
+                const std::u16string item = FoldRecordName(file.path);
+                holdsDropped = holdsDropped || (StrictlyBelow(item, fold) && !folded.count(item));
+            }
+            if (holdsKept || !holdsDropped) addDirectory(path);
         }
     }
-    SortDeepestFirst(built.directories);
-    std::reverse(built.directories.begin(), built.directories.end());
+    // Shallowest first: the order in which they were made.
+    std::stable_sort(built.directories.begin(), built.directories.end(),
+                     [](const std::u16string& a, const std::u16string& b) {
+                         return Depth(FoldRecordName(a)) < Depth(FoldRecordName(b));
+                     });
 
     // Registry values and the keys created for them.
     std::map<std::u16string, InstallRecordKey> valueKeys;  // the keys holding a value of the record

@@ -102,7 +102,9 @@ public:
 //    were changed and belong to the user now).
 //  - directories: those the run created that exist, with every directory
 //    below them (all made during the run), and those of `previous` that
-//    hold an item of the new record and that the run did not remove.
+//    still exist, except those that hold files of `previous` the new
+//    record drops and nothing of the new record (the upgrade empties
+//    them, and removes them when nothing else is left in them).
 //  - registry values: those the run wrote and did not delete again.
 //  - registry keys: those the run created, the keys between them and the
 //    values written below them, and those of `previous` that hold a value

@@ -164,7 +164,8 @@ TEST_F(InstallRecordStoreTest, VerifyReportsWhatDiffersAndNothingElse) {
 TEST_F(InstallRecordStoreTest, UpgradeRemovesWhatWasDroppedUnlessChangedOrHoldingUserFiles) {
     const std::u16string app = base + u"\\App";
     const std::u16string old = app + u"\\old", gone = app + u"\\gone", keep = app + u"\\keep";
-    for (const std::u16string& d : {app, old, gone, keep}) MakeDir(d);
+    const std::u16string data = app + u"\\data";  // empty, made by both versions
+    for (const std::u16string& d : {app, old, gone, keep, data}) MakeDir(d);
     const std::u16string exe = app + u"\\app.exe", x = old + u"\\x.dll", y = old + u"\\y.dll", w = gone + u"\\w.dll",
                          z = keep + u"\\z.dll";
     for (const std::u16string& f : {exe, x, y, w, z}) Write(f, "version 1 of " + U8(f));
@@ -182,7 +183,7 @@ TEST_F(InstallRecordStoreTest, UpgradeRemovesWhatWasDroppedUnlessChangedOrHoldin
     InstallRecord v2;
     ASSERT_EQ(RESULT_OK, BuildInstallRecordOfRun({Record(UNDO_FILE_SAVED, {exe, u"backup"})}, &v1,
                                                  FileVersion{2, 0, 0, 0}, app, v2));
-    EXPECT_EQ(std::vector<std::u16string>{app}, v2.directories);
+    EXPECT_EQ((std::vector<std::u16string>{app, data}), v2.directories);
 
     std::vector<std::u16string> decisions;
     ASSERT_EQ(RESULT_OK, RemoveDroppedItems(v1, v2, &decisions));
@@ -196,6 +197,7 @@ TEST_F(InstallRecordStoreTest, UpgradeRemovesWhatWasDroppedUnlessChangedOrHoldin
     EXPECT_TRUE(Exists(keep + u"\\user.txt"));
     EXPECT_TRUE(Contains(decisions, u"Kept directory " + keep + u": not empty"));
     EXPECT_TRUE(Exists(old));
+    EXPECT_TRUE(Exists(data));
     DWORD size = 0;
     EXPECT_NE(ERROR_SUCCESS, SHGetValueW(HKEY_CURRENT_USER, Wide(testKey).c_str(), L"Old", nullptr, nullptr, &size));
 

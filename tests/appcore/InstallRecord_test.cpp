@@ -266,7 +266,9 @@ TEST(InstallRecordTest, UpgradeKeepsTheOldDirectoriesItUsesAndDropsTheRest) {
     InstallRecord v1;
     v1.installDir = dir;
     v1.files = {{dir + u"\\App.exe", 1, {}}, {dir + u"\\Old.dll", 1, {}}, {dir + u"\\plugins\\p.dll", 1, {}}};
-    v1.directories = {dir, dir + u"\\plugins"};
+    // "data" is empty and made again by the new version (nothing recorded:
+    // it existed); "vanished" is gone.
+    v1.directories = {dir, dir + u"\\plugins", dir + u"\\data", dir + u"\\vanished"};
     v1.registryValues = {{UNDO_ROOT_LOCAL_MACHINE, 0, u"Software\\Vendor", u"Path"},
                          {UNDO_ROOT_LOCAL_MACHINE, 0, u"Software\\Vendor\\Plugins", u"List"}};
     v1.registryKeys = {{UNDO_ROOT_LOCAL_MACHINE, 0, u"Software\\Vendor"},
@@ -275,7 +277,7 @@ TEST(InstallRecordTest, UpgradeKeepsTheOldDirectoriesItUsesAndDropsTheRest) {
     v1.tasks = {u"Updater", u"Cleaner"};
 
     FakeProbe probe;
-    probe.directories = {dir, dir + u"\\plugins"};
+    probe.directories = {dir, dir + u"\\plugins", dir + u"\\data"};
     probe.files = {{u"c:\\app\\app.EXE", "v2"}};
     const std::vector<UndoRecord> run = {
         Record(UNDO_FILE_SAVED, UNDO_CHANGE_WRITE, {u"c:\\app\\app.EXE", u"backup1"}),
@@ -286,7 +288,8 @@ TEST(InstallRecordTest, UpgradeKeepsTheOldDirectoriesItUsesAndDropsTheRest) {
     InstallRecord v2;
     ASSERT_EQ(RESULT_OK, BuildInstallRecord(run, &v1, FileVersion{2, 0, 0, 0}, dir, probe, v2));
     EXPECT_EQ(std::vector<std::u16string>{u"c:\\app\\app.EXE"}, FilePaths(v2));
-    EXPECT_EQ(std::vector<std::u16string>{dir}, v2.directories);  // holds App.exe; plugins holds nothing of v2
+    // The install directory holds App.exe; plugins holds only what v2 drops.
+    EXPECT_EQ((std::vector<std::u16string>{dir, dir + u"\\data"}), v2.directories);
     EXPECT_EQ(std::vector<std::u16string>{u"SOFTWARE\\vendor|path"}, ValueNames(v2));
     EXPECT_EQ(std::vector<std::u16string>{u"Software\\Vendor"}, KeyNames(v2));
     ASSERT_EQ(1u, v2.certificates.size());  // put in again over itself
@@ -295,7 +298,7 @@ TEST(InstallRecordTest, UpgradeKeepsTheOldDirectoriesItUsesAndDropsTheRest) {
 
     const InstallRecord dropped = PlanDroppedItems(v1, v2);
     EXPECT_EQ(Sorted({dir + u"\\Old.dll", dir + u"\\plugins\\p.dll"}), Sorted(FilePaths(dropped)));
-    EXPECT_EQ(std::vector<std::u16string>{dir + u"\\plugins"}, dropped.directories);
+    EXPECT_EQ((std::vector<std::u16string>{dir + u"\\plugins", dir + u"\\vanished"}), dropped.directories);
     EXPECT_EQ(std::vector<std::u16string>{u"Software\\Vendor\\Plugins|List"}, ValueNames(dropped));
     EXPECT_EQ(std::vector<std::u16string>{u"Software\\Vendor\\Plugins"}, KeyNames(dropped));
     ASSERT_EQ(1u, dropped.certificates.size());
