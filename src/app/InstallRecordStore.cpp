@@ -423,7 +423,8 @@ ResultCode RemoveDroppedItems(const InstallRecord& previous, const InstallRecord
         }
         const RegistryLocation location = Location(key.root, key.view, key.subKey);
         rc = DeleteRegistryTree(&location);
-        if (rc != RESULT_OK && !IsMissing(rc)) {
+        if (IsMissing(rc)) continue;
+        if (rc != RESULT_OK) {
             notes.Fail(u"Could not remove registry key " + KeyText(key), rc);
             return rc;
         }

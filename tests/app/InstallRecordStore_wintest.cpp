@@ -172,6 +172,14 @@ TEST_F(InstallRecordStoreTest, UpgradeRemovesWhatWasDroppedUnlessChangedOrHoldin
     ASSERT_EQ(ERROR_SUCCESS, SHSetValueW(HKEY_CURRENT_USER, Wide(testKey).c_str(), L"Old", REG_SZ, L"x", 4));
     std::vector<UndoRecord> run1 = RunOf({app}, {exe, x, y, w, z});
     run1.push_back(Record(UNDO_REGISTRY_VALUE, {testKey, u"Old"}, {UNDO_ROOT_CURRENT_USER, 0, 0, REG_SZ}));
+    // Two keys version 1 created, each with a value; a program adds a value
+    // of its own to the second.
+    const std::u16string plugins = testKey + u"\\Plugins", settings = testKey + u"\\Settings";
+    for (const std::u16string& key : {plugins, settings}) {
+        ASSERT_EQ(ERROR_SUCCESS, SHSetValueW(HKEY_CURRENT_USER, Wide(key).c_str(), L"V1", REG_SZ, L"x", 4));
+        run1.push_back(Record(UNDO_REGISTRY_KEY_CREATED, {key}, {UNDO_ROOT_CURRENT_USER, 0}));
+        run1.push_back(Record(UNDO_REGISTRY_VALUE, {key, u"V1"}, {UNDO_ROOT_CURRENT_USER, 0, 0, REG_SZ}));
+    }
     InstallRecord v1;
     ASSERT_EQ(RESULT_OK, BuildInstallRecordOfRun(run1, nullptr, FileVersion{1, 0, 0, 0}, app, v1));
 
@@ -180,6 +188,7 @@ TEST_F(InstallRecordStoreTest, UpgradeRemovesWhatWasDroppedUnlessChangedOrHoldin
     Write(exe, "version 2");
     Write(y, "changed by the user");
     Write(keep + u"\\user.txt", "mine");
+    ASSERT_EQ(ERROR_SUCCESS, SHSetValueW(HKEY_CURRENT_USER, Wide(settings).c_str(), L"User", REG_SZ, L"x", 4));
     InstallRecord v2;
     ASSERT_EQ(RESULT_OK, BuildInstallRecordOfRun({Record(UNDO_FILE_SAVED, {exe, u"backup"})}, &v1,
                                                  FileVersion{2, 0, 0, 0}, app, v2));
@@ -200,6 +209,11 @@ TEST_F(InstallRecordStoreTest, UpgradeRemovesWhatWasDroppedUnlessChangedOrHoldin
     EXPECT_TRUE(Exists(data));
     DWORD size = 0;
     EXPECT_NE(ERROR_SUCCESS, SHGetValueW(HKEY_CURRENT_USER, Wide(testKey).c_str(), L"Old", nullptr, nullptr, &size));
+    HKEY key = nullptr;
+    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, Wide(plugins).c_str(), 0, KEY_READ, &key));
+    EXPECT_NE(ERROR_SUCCESS, SHGetValueW(HKEY_CURRENT_USER, Wide(settings).c_str(), L"V1", nullptr, nullptr, &size));
+    EXPECT_EQ(ERROR_SUCCESS, SHGetValueW(HKEY_CURRENT_USER, Wide(settings).c_str(), L"User", nullptr, nullptr, &size));
+    EXPECT_TRUE(Contains(decisions, u"Kept registry key HKEY_CURRENT_USER\\" + settings + u": not empty"));
 
     // What the new record holds is still as installed.
     std::vector<std::u16string> differences;
