@@ -37,7 +37,7 @@ code=$(run verify.log /VERIFY)
 for line in "Verify: Missing: $INSTALL_WIN\\readme.txt" "Verify: Changed: $INSTALL_WIN\\docs\\changes.txt"; do
   grep -aqF "$line" "$WORK/verify.log" || zs_fail "the log lacks '$line': $(cat "$WORK/verify.log")"
 done
-[ "$(grep -acE 'Verify: (Missing|Changed): ' "$WORK/verify.log")" = 2 ] \
+[ "$(grep -acE 'Verify: (Missing|Changed)' "$WORK/verify.log")" = 2 ] \
   || zs_fail "the verification reports other differences: $(grep -a 'Verify: ' "$WORK/verify.log")"
 echo "ok: /VERIFY names the missing and the changed file (1603)"
 
