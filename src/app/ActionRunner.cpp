@@ -65,8 +65,15 @@ ActionRunner::ActionRunner(SetupScript& script, ActionFactory* factory, SetupCon
     : script_(script), factory_(factory), context_(context), stopRequested_(stopRequested) {}
 
 ResultCode ActionRunner::RunMainList(ProgressCallback callback, PropertyBag* bag) {
-    // Repair and upgrade have no list of their own in a setup script: such
-    // a run does nothing and says so.
+    const ResultCode prepared = PrepareMainList();
+    if (prepared != RESULT_OK) return prepared;
+    return RunPreparedList(callback, bag);
+}
+
+ResultCode ActionRunner::PrepareMainList() {
+    // A run mode without a list (the uninstaller's launcher) runs nothing
+    // and says so.
+    list_.reset();
     const char* listName = MainListName(context_.mode);
     std::unique_ptr<ScriptNode> descriptions = script_.FindSection(DESCRIPTIONS_SECTION, nullptr);
     std::unique_ptr<ScriptNode> list =
@@ -94,6 +101,17 @@ ResultCode ActionRunner::RunMainList(ProgressCallback callback, PropertyBag* bag
         LogResult(u"Extracting what the lists use from the package", prepared);
         return prepared;
     }
+    descriptions_ = std::move(descriptions);
+    list_ = std::move(list);
+    listName_ = listName;
+    return RESULT_OK;
+}
+
+ResultCode ActionRunner::RunPreparedList(ProgressCallback callback, PropertyBag* bag) {
+    if (!list_ || !descriptions_ || !factory_) return ERR_NOT_FOUND;
+    ScriptNode* const list = list_.get();
+    ScriptNode* const descriptions = descriptions_.get();
+    const char* const listName = listName_;
     LogText(u"Running the list \"" + Ascii(listName) + u"\" (" +
             Ascii(std::to_string(list->ChildCount()).c_str()) + u" steps)");
     size_t restartOperations = PendingRestartOperations().size();
@@ -127,7 +145,7 @@ ResultCode ActionRunner::RunMainList(ProgressCallback callback, PropertyBag* bag
             repeat = false;
             progress.phase = PROGRESS_PHASE_BEFORE;
             progress.result = RESULT_OK;
-            rc = action->Describe(descriptions.get(), context_, progress.description);
+            rc = action->Describe(descriptions, context_, progress.description);
             if (rc != RESULT_OK) {
                 leave = true;
                 break;
@@ -160,6 +178,14 @@ ResultCode ActionRunner::RunMainList(ProgressCallback callback, PropertyBag* bag
         if (leave) break;
     }
     return rc;
+}
+
+void ActionRunner::PlanMainListWrites(std::vector<PlannedWrite>& out) {
+    if (!list_ || !factory_) return;
+    for (uint32_t index = 0; index < list_->ChildCount(); ++index) {
+        std::unique_ptr<SetupAction> action(factory_->Create(list_->ChildAt(index)));
+        if (action && action->Parse(0) == RESULT_OK) action->PlanWrites(context_, out);
+    }
 }
 
 ResultCode ActionRunner::PreparePackageFiles() {

@@ -7,14 +7,18 @@
 // on and makes one runner per run (RunActionList, RunFinishList).
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "ResultCode.h"
 #include "RefObject.h"
 #include "appcore/PropertyBag.h"
+#include "actions/SetupAction.h"
 #include "actions/SetupContext.h"
 #include "text/EncodedString.h"
 
 class ActionFactory;
+class ScriptNode;
 class SetupScript;
 
 // One record per run of the main list, owned by the runner and lent to the
@@ -34,6 +38,10 @@ public:
 
 constexpr uint32_t PROGRESS_PHASE_BEFORE = 0;
 constexpr uint32_t PROGRESS_PHASE_AFTER = 1;
+// The run failed or was stopped and its changes are being undone: `done`
+// of `total` changes are undone, `result` is why the run ended. The
+// callback's answer is not asked for; nothing stops a rollback.
+constexpr uint32_t PROGRESS_PHASE_ROLLBACK = 2;
 // `result` of an element whose name is no registered action kind.
 constexpr ResultCode PROGRESS_NO_ACTION_KIND = 0xFFFFFFFFu;
 
@@ -70,6 +78,18 @@ public:
     // descriptions, else the result of the last step.
     ResultCode RunMainList(ProgressCallback callback, PropertyBag* bag);
 
+    // RunMainList in two steps, so that the owner can do its own work
+    // between the checks and the first change (the free-space check, the
+    // transaction). PrepareMainList finds the lists, checks every element
+    // of the main and the finish list and extracts what they use from the
+    // package: nothing on the machine changes. RunPreparedList runs the
+    // prepared list (ERR_NOT_FOUND when nothing was prepared).
+    ResultCode PrepareMainList();
+    ResultCode RunPreparedList(ProgressCallback callback, PropertyBag* bag);
+    // What the prepared main list's elements will write (SetupAction::
+    // PlanWrites), for the free-space check; nothing when none is prepared.
+    void PlanMainListWrites(std::vector<PlannedWrite>& out);
+
     // Runs the finish list of the run mode ("Install Finish",
     // "Uninstall Finish") without callbacks; the first failing action ends
     // it, unknown elements are skipped. ERR_NOT_FOUND when there is no such
@@ -83,6 +103,10 @@ private:
     // ERR_FAILED when an entry cannot be written.
     ResultCode PreparePackageFiles();
     bool StopRequested() const { return stopRequested_.load(std::memory_order_relaxed) != 0; }
+
+    std::unique_ptr<ScriptNode> descriptions_;  // of the prepared main list
+    std::unique_ptr<ScriptNode> list_;          // the prepared main list
+    const char* listName_ = nullptr;
 
     SetupScript& script_;
     ActionFactory* factory_;

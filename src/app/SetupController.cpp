@@ -7,6 +7,7 @@
 #include "actions/ActionFactory.h"
 #include "app/PackageCheckTask.h"
 #include "app/PendingRestart.h"
+#include "app/RunningScope.h"
 #include "app/RunLog.h"
 #include "appcore/ExitCode.h"
 #include "appcore/LogFile.h"
@@ -35,28 +36,6 @@ private:
 struct ControllerHolder {
     bool owns = false;
     std::atomic<SetupController*> pointer{nullptr};
-};
-
-// Counts a run as in progress for as long as it lives.
-// Also notes whether the run left file operations for the next restart.
-class RunningScope {
-public:
-    RunningScope(std::atomic<int32_t>& counter, std::atomic<bool>& restartNeeded)
-        : counter_(counter), restartNeeded_(restartNeeded), pendingBefore_(0) {
-        ++counter_;
-        pendingBefore_ = PendingRestartOperationsSize();
-    }
-    ~RunningScope() {
-        if (PendingRestartOperationsSize() > pendingBefore_) restartNeeded_ = true;
-        --counter_;
-    }
-    RunningScope(const RunningScope&) = delete;
-    RunningScope& operator=(const RunningScope&) = delete;
-
-private:
-    std::atomic<int32_t>& counter_;
-    std::atomic<bool>& restartNeeded_;
-    uint32_t pendingBefore_;
 };
 
 CreationLock g_creationLock;
@@ -150,28 +129,6 @@ void SetupController::ShowNoAdminBox() {
     } else {
         LoggedMessageBox(nullptr, wideText, wideCaption, MB_ICONERROR);
     }
-}
-
-int SetupController::RunActionList(ProgressCallback callback, PropertyBag* bag) {
-    RunningScope running(runningLists, restartNeeded);
-    const int admin = seams.isAdministrator ? seams.isAdministrator() : IsAdministrator();
-    if (!admin) {
-        ShowNoAdminBox();
-        lastRunResult = ERR_FAILED;
-        return 0;
-    }
-    // The uninstaller's copy moves the launcher's image out of the way
-    // first, when its marks allow it.
-    if (context.mode == RUN_MODE_UNINSTALL &&
-        handover.ParkLauncher(context.productCode.WideString()) != RESULT_OK) {
-        lastRunResult = ERR_FAILED;
-        return 0;
-    }
-    ActionRunner runner(script, factory, context, stopRequested);
-    const ResultCode rc = runner.RunMainList(callback, bag);
-    lastRunResult = rc;
-    if (context.mode == RUN_MODE_UNINSTALL) handover.AfterList(rc);
-    return rc == RESULT_OK ? 1 : 0;
 }
 
 int SetupController::RunFinishList() {

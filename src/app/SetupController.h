@@ -34,6 +34,8 @@
 #include "text/EncodedString.h"
 
 class ActionFactory;
+class Transaction;
+struct InstallRecord;
 
 // The program's arguments for PrepareSetup.
 constexpr uint16_t SETUP_PACKAGE_RESOURCE_ID = 170;
@@ -132,7 +134,8 @@ public:
 
     // Claims the single-instance mutex named after `key` (the product code
     // when null or empty). 0 when another instance holds it or it cannot be
-    // created.
+    // created. Once it is claimed, a run of the product that was
+    // interrupted is rolled back (see RecoverInterruptedRun).
     int AcquireInstance(const char* key);
 
     // Compares the version of the product's uninstall entry with the
@@ -164,12 +167,19 @@ public:
     const std::u16string& PrepareFailureDetail() const { return prepareDetail; }
 
     // ---- running the action lists
-    // Runs the main list of the run mode ("Insall", "Uninstall") with the
-    // progress callback; `bag` is handed to it unchanged. Checks the
-    // administrator rights first (without them: a box, none in silent mode,
-    // and ERR_FAILED). Every element of the main and the finish list is
-    // checked before the first action runs (ActionListCheck). Run modes
-    // other than install and uninstall run nothing (ERR_NOT_FOUND). In the
+    // Runs the main list of the run mode ("Insall" for install, repair and
+    // upgrade, "Uninstall") with the progress callback; `bag` is handed to
+    // it unchanged. Checks the administrator rights first (without them: a
+    // box, none in silent mode, and ERR_FAILED). Every element of the main
+    // and the finish list is checked, and the free space of the volumes an
+    // install writes to, before the first action runs. The list runs inside
+    // a transaction: a failure or a stop rolls back every change it made
+    // (the run's result stays the failure, or ERR_CANCELLED), a success
+    // writes the install record and commits. A repair needs the package's
+    // version installed (ERR_PRODUCT_NOT_INSTALLED,
+    // ERR_PRODUCT_VERSION_DIFFERS); /VERIFY runs no list, see
+    // VerifyInstallation. The uninstaller's launcher mode runs nothing
+    // (ERR_NOT_FOUND). In the
     // uninstaller's temporary copy the launcher's image leaves the
     // installation directory first, and comes back after a failed or
     // stopped run; marks that may not be acted on run nothing (ERR_FAILED,
@@ -220,6 +230,23 @@ private:
     // Forwards to the session's sweep once per process.
     void SweepStaleItemsOnce();
     int PrepareFailed(PrepareFailure failure, const std::u16string& detail = std::u16string());
+    // The main list of a prepared runner inside a transaction: completed
+    // and committed, or rolled back (the rollback's progress through the
+    // callback, phase PROGRESS_PHASE_ROLLBACK). The run's result.
+    ResultCode RunInTransaction(ActionRunner& runner, ProgressCallback callback, PropertyBag* bag);
+    // The run's last steps before its commit: the install record written
+    // (and what an upgrade dropped removed), or after an uninstall what the
+    // record holds and the list left removed with the record.
+    ResultCode CompleteInstallation(Transaction& transaction, const InstallRecord* previous);
+    // 0 when the volumes the prepared main list writes to have room for
+    // it; ERROR_DISK_FULL, logged with what is needed, otherwise.
+    ResultCode CheckSpaceFor(ActionRunner& runner);
+    // 0 when the installed version is the package's; otherwise
+    // ERR_PRODUCT_NOT_INSTALLED or ERR_PRODUCT_VERSION_DIFFERS, logged.
+    ResultCode CheckRepairable();
+    // /VERIFY: the installed product against its record, a log line per
+    // difference. 0, ERR_FAILED with differences, ERR_PRODUCT_NOT_INSTALLED.
+    ResultCode VerifyInstallation();
     void ShowNoAdminBox();
 
     SetupScript script;

@@ -49,6 +49,8 @@ int SetupController::HandleCmdLine(int* skipDialog) {
     SetRunMode(switches.runMode != RUN_MODE_UNSET ? switches.runMode
                                                   : ChooseRunMode(switches, module));
 
+    // A verification asks nobody anything: it is for scripts and tools.
+    if (GetRunMode() == RUN_MODE_VERIFY) SetSilent(1);
     handover.ReadMarks(unattended, module, GetRunMode() == RUN_MODE_UNINSTALL);
 
     if (unattended.help) {

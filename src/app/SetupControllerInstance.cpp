@@ -1,6 +1,7 @@
 // The single-instance mutex and the comparison with the installed version.
 #include "app/SetupController.h"
 
+#include "app/Transaction.h"
 #include "runtime/Runtime.h"
 #include "sysutil/RegistryOps.h"
 
@@ -19,7 +20,15 @@ int SetupController::AcquireInstance(const char* key) {
     if (QualifyObjectName(key, "\\Mutex", name, sizeof(name)) != RESULT_OK) return 0;
 
     // The mutex only marks that an instance runs; see InstanceGuard.
-    return instance.Acquire(name) ? 1 : 0;
+    if (!instance.Acquire(name)) return 0;
+    // Whatever this start does, a run of the product that was interrupted
+    // (killed, or the machine lost its power) is rolled back first, while
+    // no other instance can start one.
+    if (!context.productCode.IsEmpty()) {
+        uint32_t undone = 0;
+        RecoverInterruptedRun(context.productCode.WideString(), undone);
+    }
+    return 1;
 }
 
 int SetupController::CheckInstalledVersion(InstallState* state) {

@@ -16,7 +16,8 @@ namespace {
 const wchar_t* W(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
 bool IsInstallLook(SetupController* controller) {
-    return controller->GetRunMode() == RUN_MODE_INSTALL;
+    const int32_t mode = controller->GetRunMode();
+    return mode == RUN_MODE_INSTALL || mode == RUN_MODE_REPAIR || mode == RUN_MODE_UPGRADE;
 }
 
 void ShowItem(HWND dialog, int id, bool visible) {
@@ -81,6 +82,7 @@ SetupOutcome SetupDialog::Outcome() const {
     else if (runEnded_)
         outcome.end = SetupEnd::RunEnded;  // a silent run closed the wizard
     outcome.runOk = runOk_;
+    outcome.runResult = Controller()->LastRunResult();
     outcome.restartPending = Controller()->RestartNeeded();
     return outcome;
 }
@@ -246,6 +248,10 @@ bool SetupDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR&
         OnProgress(wParam);
         result = TRUE;
         return true;
+    case WM_SETUP_ROLLING_BACK:
+        OnRollingBack(wParam != 0);
+        result = TRUE;
+        return true;
     case WM_SETUP_RUN_ENDED:
         OnRunEnded(wParam != 0, lParam != 0);
         result = TRUE;
@@ -297,7 +303,20 @@ void SetupDialog::OnStartClicked() {
 void SetupDialog::OnCancelClicked() {
     Controller()->RequestStop();
     g_stopRequested = 1;
-    if (g_runState == RUN_STATE_IDLE) EndCancelled(SetupEnd::Cancelled);
+    if (g_runState == RUN_STATE_IDLE) {
+        EndCancelled(SetupEnd::Cancelled);
+        return;
+    }
+    // The run stops after its current step and undoes what it did: the
+    // wizard says so at once, and a second Cancel has nothing to add.
+    if (g_runState == RUN_STATE_RUNNING) OnRollingBack(true);
+}
+
+void SetupDialog::OnRollingBack(bool cancelled) {
+    EnableWindow(Item(IDC_CANCEL_BUTTON), FALSE);
+    const BuiltinLanguage language = BuiltinLanguageFor(GetUserDefaultUILanguage());
+    const std::u16string text = cancelled ? CancellingText(language) : RollingBackText(language);
+    SetDlgItemTextW(Handle(), IDC_MESSAGE_TEXT, W(text.c_str()));
 }
 
 void SetupDialog::OnCloseCommand() {

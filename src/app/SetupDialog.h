@@ -68,6 +68,9 @@ private:
     // The worker's messages.
     void OnProgress(WPARAM position);
     void OnRunEnded(bool ok, bool stopped);
+    // The run's changes are being undone: Cancel goes grey and the text
+    // says why (a cancellation or a failure).
+    void OnRollingBack(bool cancelled);
     HICON OnQueryDragIcon() const { return icon_; }
 
     // Ends the wizard as cancelled and records why.

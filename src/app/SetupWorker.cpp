@@ -25,7 +25,9 @@ unsigned RunSetupWorker(void* parameter) {
     bag.SetPointer(PROPERTY_TAG_WINDOW, task->window);
     const int ok = controller->RunActionList(&OnSetupProgress, &bag);
 
-    const bool stopped = g_stopRequested == 1;
+    // A stop asked for after the last step, which the run then completed,
+    // is no cancellation: the product is installed (or removed).
+    const bool stopped = !ok && g_stopRequested == 1 && controller->LastRunResult() == ERR_CANCELLED;
     if (!stopped && controller->IsSilent()) {
         // A failed install must not start a half-installed product.
         if (ok) controller->RunFinishList();
@@ -37,6 +39,16 @@ unsigned RunSetupWorker(void* parameter) {
 }
 
 int OnSetupProgress(ActionProgress* progress, PropertyBag* bag) {
+    if (progress->phase == PROGRESS_PHASE_ROLLBACK) {
+        HWND window = bag ? static_cast<HWND>(bag->GetPointer(PROPERTY_TAG_WINDOW)) : nullptr;
+        if (window != nullptr) {
+            if (progress->done == 0)
+                PostMessageW(window, WM_SETUP_ROLLING_BACK, progress->result == ERR_CANCELLED ? 1 : 0, 0);
+            const uint32_t left = progress->total - (progress->done < progress->total ? progress->done : progress->total);
+            PostMessageW(window, WM_SETUP_PROGRESS, static_cast<WPARAM>(ProgressPosition(left, progress->total)), 0);
+        }
+        return PROGRESS_ANSWER_CONTINUE;
+    }
     if (g_stopRequested == 1) return PROGRESS_ANSWER_ABORT;
     void* dialog = bag ? bag->GetPointer(PROPERTY_TAG_DIALOG) : nullptr;
     if (dialog == nullptr) {

@@ -28,6 +28,9 @@ constexpr UINT WM_SETUP_PROGRESS = WM_APP + 1;
 // Posted once when the worker is done: wParam 1 when the main list
 // succeeded, lParam 1 when the run ended because a stop was asked for.
 constexpr UINT WM_SETUP_RUN_ENDED = WM_APP + 2;
+// Posted once when the run's changes start to be undone: wParam 1 when
+// the run was cancelled, 0 when it failed. The bar then runs back.
+constexpr UINT WM_SETUP_ROLLING_BACK = WM_APP + 3;
 
 // Tag under which the worker stores the window its messages go to in the
 // run's bag (beside the wizard's address, PROPERTY_TAG_DIALOG).
@@ -43,13 +46,18 @@ struct SetupWorkerTask {
 
 // The worker (a WorkerProc; `task` is a SetupWorkerTask): runs the main
 // list with OnSetupProgress; in a silent run that was not stopped it then
-// runs the finish list and cleans up. Posts WM_SETUP_RUN_ENDED last.
+// runs the finish list and cleans up. Posts WM_SETUP_RUN_ENDED last. A
+// run counts as stopped when a stop was asked for and the run ended
+// cancelled (and was rolled back): a stop asked for after the last step,
+// which the run completed, is no cancellation.
 // Returns 1 when the main list succeeded, 0 when it failed, -1 when it was
 // stopped: the same facts as the message, for a window that is gone.
 unsigned RunSetupWorker(void* task);
 
-// The progress callback of the wizard's run (a ProgressCallback): answers
-// PROGRESS_ANSWER_ABORT once a stop is asked for; otherwise posts the bar's
+// The progress callback of the wizard's run (a ProgressCallback): during a
+// rollback (PROGRESS_PHASE_ROLLBACK) posts WM_SETUP_ROLLING_BACK at its
+// start and the bar's position running back, and asks nothing; otherwise
+// answers PROGRESS_ANSWER_ABORT once a stop is asked for, else posts the bar's
 // position to the window in the bag and decides per action kind whether a
 // failure ends the run (ProgressAnswer). A bag without the wizard's record
 // is reported in a box captioned with the element's name, and the run goes

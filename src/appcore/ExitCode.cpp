@@ -17,7 +17,6 @@ uint32_t ExitCodeOf(const SetupOutcome& outcome) {
         if (!outcome.runOk) {
             if (outcome.runResult == ERR_PRODUCT_NOT_INSTALLED) return EXIT_SETUP_NOT_INSTALLED;
             if (outcome.runResult == ERR_PRODUCT_VERSION_DIFFERS) return EXIT_SETUP_OTHER_VERSION;
-            if (outcome.runResult == ERR_CANCELLED) return EXIT_SETUP_CANCELLED;
             return EXIT_SETUP_FAILED;
         }
         return outcome.restartPending ? EXIT_SETUP_RESTART_NEEDED : EXIT_SETUP_OK;

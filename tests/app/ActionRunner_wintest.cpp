@@ -17,10 +17,17 @@ struct Recorder {
     std::vector<std::string> descriptions;
     std::function<int(const ActionProgress&)> answer;
     SetupController* controller = nullptr;
+    int rollbackReports = 0;
 };
 
 int RecordingCallback(ActionProgress* progress, PropertyBag* bag) {
     Recorder* recorder = static_cast<Recorder*>(bag->GetPointer(PROPERTY_TAG_DIALOG));
+    // The undoing of a run that did not complete is reported too; these
+    // tests are about the steps.
+    if (progress->phase == PROGRESS_PHASE_ROLLBACK) {
+        ++recorder->rollbackReports;
+        return PROGRESS_ANSWER_CONTINUE;
+    }
     char line[160];
     snprintf(line, sizeof(line), "%s %u %d %u/%u", progress->name.Ansi(), progress->phase,
              static_cast<int>(progress->result), progress->done, progress->total);
@@ -108,13 +115,25 @@ TEST_F(RunnerTest, ListsByRunMode) {
     EXPECT_TRUE(Has("uninstall.txt"));
     EXPECT_TRUE(Has("uninstall-finish.txt"));
 
-    // Repair, upgrade and the uninstaller's own mode run nothing.
-    for (int32_t mode : {RUN_MODE_REPAIR, RUN_MODE_UPGRADE, RUN_MODE_UNINSTALLER}) {
-        controller.SetRunMode(mode);
+    // An upgrade runs the install lists; a repair of a product that is not
+    // installed and the uninstaller's own mode run nothing.
+    DeleteFileW(W(dir.Path() + "install.txt").c_str());
+    DeleteFileW(W(dir.Path() + "install-finish.txt").c_str());
+    controller.SetRunMode(RUN_MODE_UPGRADE);
+    ASSERT_EQ(1, Run());
+    ASSERT_EQ(1, controller.RunFinishList());
+    EXPECT_TRUE(Has("install.txt"));
+    EXPECT_TRUE(Has("install-finish.txt"));
+    const struct {
+        int32_t mode;
+        ResultCode result;
+    } nothing[] = {{RUN_MODE_REPAIR, ERR_PRODUCT_NOT_INSTALLED}, {RUN_MODE_UNINSTALLER, ERR_NOT_FOUND}};
+    for (const auto& c : nothing) {
+        controller.SetRunMode(c.mode);
         recorder.events.clear();
-        EXPECT_EQ(0, Run()) << mode;
-        EXPECT_EQ(ERR_NOT_FOUND, controller.LastRunResult()) << mode;
-        EXPECT_EQ(0, controller.RunFinishList()) << mode;
+        EXPECT_EQ(0, Run()) << c.mode;
+        EXPECT_EQ(c.result, controller.LastRunResult()) << c.mode;
+        EXPECT_EQ(0, controller.RunFinishList()) << c.mode;
         EXPECT_TRUE(recorder.events.empty());
     }
 }
@@ -249,8 +268,10 @@ TEST_F(RunnerTest, StopRequests) {
     };
     EXPECT_EQ(0, Run());
     EXPECT_EQ(ERR_CANCELLED, controller.LastRunResult());
-    EXPECT_TRUE(Has("one.txt"));
+    // The step that finished is undone with the run.
+    EXPECT_FALSE(Has("one.txt"));
     EXPECT_FALSE(Has("two.txt"));
+    EXPECT_GT(recorder.rollbackReports, 0);
 
     // The request stays: later runs end before their first action, as
     // cancelled runs (a list that did not run has not done its work).

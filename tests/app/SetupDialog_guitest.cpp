@@ -578,7 +578,8 @@ TEST_F(SetupDialogTest, SilentRunsUnseenAndEndsByItself) {
     }
 }
 
-TEST_F(SetupDialogTest, SilentRepairRunsNothingAndFails) {
+// A repair of a product that is not installed runs nothing: 1605.
+TEST_F(SetupDialogTest, SilentRepairOfAProductNotInstalledRunsNothing) {
     SetupController controller;
     controller.SetRunMode(RUN_MODE_REPAIR);
     controller.SetSilent(1);
@@ -586,8 +587,8 @@ TEST_F(SetupDialogTest, SilentRepairRunsNothingAndFails) {
     SetupOutcome outcome = RunWizard(controller, ScriptOptions(), [](WizardDriver&, Seen&) {}, seen);
     Report(seen);
     EXPECT_EQ(outcome.end, SetupEnd::RunEnded);
-    EXPECT_EQ(ExitCodeOf(outcome), 1603u);
-    EXPECT_EQ(controller.LastRunResult(), ERR_NOT_FOUND);
+    EXPECT_EQ(ExitCodeOf(outcome), 1605u);
+    EXPECT_EQ(controller.LastRunResult(), ERR_PRODUCT_NOT_INSTALLED);
 }
 
 TEST_F(SetupDialogTest, ProgressCallbackAnswersAStopWithAbort) {

@@ -121,14 +121,14 @@ TEST_F(HandoverTest, TheImageStaysParkedOnlyAfterAListThatSucceeded) {
 }
 
 // A list that did not do its work gives the product its uninstaller back,
-// however it ended; a stop seen between steps is a cancellation.
+// and what its steps deleted, however it ended; a stop seen between steps
+// is a cancellation.
 TEST_F(HandoverTest, ImageComesBackAfterAListThatDidNotSucceed) {
     const struct {
         const char* what;
         std::string extra;  // after the two deletions
         std::function<int(SetupController&, const ActionProgress&)> answer;  // null: no callback
         ResultCode result;
-        bool secondStepRan;
     } cases[] = {
         {"a stop asked for during the first step",
          "",
@@ -136,17 +136,17 @@ TEST_F(HandoverTest, ImageComesBackAfterAListThatDidNotSucceed) {
              if (p.phase == PROGRESS_PHASE_BEFORE && p.done == 0) c.RequestStop();
              return PROGRESS_ANSWER_CONTINUE;
          },
-         ERR_CANCELLED, false},
+         ERR_CANCELLED},
         {"the wizard's abort",
          "",
          [](SetupController&, const ActionProgress& p) {
              return p.phase == PROGRESS_PHASE_AFTER ? PROGRESS_ANSWER_ABORT : PROGRESS_ANSWER_CONTINUE;
          },
-         ERR_CANCELLED, false},
+         ERR_CANCELLED},
         {"a failing last step",
          "<File Src=\"$(D)missing.txt\" Dest=\"$(D)m.txt\"/>",
          nullptr,
-         static_cast<ResultCode>(ERROR_FILE_NOT_FOUND), true},
+         static_cast<ResultCode>(ERROR_FILE_NOT_FOUND)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,8 +187,9 @@ TEST_F(HandoverTest, ImageComesBackAfterAListThatDidNotSucceed) {
         if (c.answer) {
             EXPECT_TRUE(parkedWhileRunning);
         }
-        EXPECT_FALSE(Has("one.txt"));
-        EXPECT_EQ(!c.secondStepRan, Has("two.txt"));
+        // The run did not complete: what its steps deleted is back.
+        EXPECT_TRUE(Has("one.txt"));
+        EXPECT_TRUE(Has("two.txt"));
         EXPECT_EQ(kImage, Read(launcher));
         EXPECT_FALSE(Exists(U8(reserved)));
         DeleteFileW(W(U8(reserved)).c_str());

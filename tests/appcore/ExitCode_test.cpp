@@ -40,8 +40,9 @@ TEST(ExitCode, EveryEnd) {
 
 // A run that ended without success says why through its result: a repair
 // or verification of a product that is not there, a repair by another
-// version, a cancellation of a silent run (which has no Cancel button, but
-// may be stopped), anything else a failure.
+// version; anything else is a failure, also the abort with which the
+// progress callback ends a run after a failed step (a cancellation by the
+// user ends as Cancelled).
 TEST(ExitCode, AFailedRunByItsResult) {
     const struct {
         uint32_t result;
@@ -49,7 +50,7 @@ TEST(ExitCode, AFailedRunByItsResult) {
     } cases[] = {
         {ERR_PRODUCT_NOT_INSTALLED, 1605},
         {ERR_PRODUCT_VERSION_DIFFERS, 1638},
-        {ERR_CANCELLED, 1602},
+        {ERR_CANCELLED, 1603},
         {ERR_FAILED, 1603},
         {112, 1603},  // ERROR_DISK_FULL: the run was rolled back
     };

@@ -1,0 +1,211 @@
+// The runs of the main list: each inside a transaction that either
+// completes (the install record written, what an upgrade dropped removed,
+// the backups let go) or is rolled back, so that every run ends with the
+// product installed or the machine as it was; and the verification of an
+// installed product against its record.
+#include "app/SetupController.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/InstallRecordStore.h"
+#include "app/RunningScope.h"
+#include "app/Transaction.h"
+#include "appcore/LogFile.h"
+#include "appcore/InstallRecord.h"
+#include "sysutil/FreeSpace.h"
+
+namespace {
+
+// The rollback reports through the run's callback, in its own phase.
+class RollbackReport {
+public:
+    RollbackReport(ProgressCallback callback, PropertyBag* bag, ResultCode why)
+        : callback_(callback), bag_(bag) {
+        progress_.phase = PROGRESS_PHASE_ROLLBACK;
+        progress_.result = why;
+        progress_.name.AssignAnsi("Rollback");
+    }
+    void Report(uint32_t done, uint32_t total) {
+        if (!callback_) return;
+        progress_.done = done;
+        progress_.total = total;
+        callback_(&progress_, bag_);
+    }
+
+private:
+    ProgressCallback callback_;
+    PropertyBag* bag_;
+    ActionProgress progress_;
+};
+
+// The name the run's journal is kept under: the product code, which every
+// prepared script has; a controller given a script without one (a test's)
+// still runs inside a transaction of its own.
+std::u16string JournalName(const std::u16string& productCode) {
+    return productCode.empty() ? std::u16string(u"(no product code)") : productCode;
+}
+
+bool InstallsProduct(int32_t mode) {
+    return mode == RUN_MODE_INSTALL || mode == RUN_MODE_REPAIR || mode == RUN_MODE_UPGRADE;
+}
+
+std::u16string VersionText(const FileVersion& version) {
+    std::u16string text;
+    for (uint32_t part : {version.major, version.minor, version.build, version.revision}) {
+        if (!text.empty()) text += u'.';
+        for (char c : std::to_string(part)) text += static_cast<char16_t>(c);
+    }
+    return text;
+}
+
+}  // namespace
+
+int SetupController::RunActionList(ProgressCallback callback, PropertyBag* bag) {
+    RunningScope running(runningLists, restartNeeded);
+    // A verification changes nothing and needs no rights beyond reading.
+    if (context.mode == RUN_MODE_VERIFY) {
+        const ResultCode verified = VerifyInstallation();
+        lastRunResult = verified;
+        return verified == RESULT_OK ? 1 : 0;
+    }
+    const int admin = seams.isAdministrator ? seams.isAdministrator() : IsAdministrator();
+    if (!admin) {
+        ShowNoAdminBox();
+        lastRunResult = ERR_FAILED;
+        return 0;
+    }
+    if (context.mode == RUN_MODE_REPAIR) {
+        const ResultCode repairable = CheckRepairable();
+        if (repairable != RESULT_OK) {
+            lastRunResult = repairable;
+            return 0;
+        }
+    }
+    // The uninstaller's copy moves the launcher's image out of the way
+    // first, when its marks allow it.
+    if (context.mode == RUN_MODE_UNINSTALL &&
+        handover.ParkLauncher(context.productCode.WideString()) != RESULT_OK) {
+        lastRunResult = ERR_FAILED;
+        return 0;
+    }
+    ActionRunner runner(script, factory, context, stopRequested);
+    ResultCode rc = runner.PrepareMainList();
+    if (rc == RESULT_OK && InstallsProduct(context.mode)) rc = CheckSpaceFor(runner);
+    if (rc == RESULT_OK) rc = RunInTransaction(runner, callback, bag);
+    lastRunResult = rc;
+    if (context.mode == RUN_MODE_UNINSTALL) handover.AfterList(rc);
+    return rc == RESULT_OK ? 1 : 0;
+}
+
+ResultCode SetupController::RunInTransaction(ActionRunner& runner, ProgressCallback callback,
+                                             PropertyBag* bag) {
+    const std::u16string product = context.productCode.WideString();
+    InstallRecord previous;
+    const bool hadRecord = !product.empty() && ReadInstallRecord(product, previous) == RESULT_OK;
+
+    // The start rolled back what an interrupted run left (AcquireInstance);
+    // a run of a controller that did not claim the instance does it here.
+    uint32_t recovered = 0;
+    RecoverInterruptedRun(JournalName(product), recovered);
+    std::unique_ptr<Transaction> transaction;
+    ResultCode rc = Transaction::Open(JournalName(product), transaction);
+    if (rc != RESULT_OK) {
+        // Without a journal nothing could be undone: nothing is changed.
+        LogResult(u"Opening the run's journal", rc);
+        return rc;
+    }
+    rc = runner.RunPreparedList(callback, bag);
+    if (rc == RESULT_OK) rc = CompleteInstallation(*transaction, hadRecord ? &previous : nullptr);
+    if (rc != RESULT_OK) {
+        LogResult(u"The run did not complete; its changes are undone", rc);
+        RollbackReport report(callback, bag, rc);
+        report.Report(0, static_cast<uint32_t>(transaction->Records().size()));
+        const ResultCode undone =
+            transaction->Rollback([&report](uint32_t done, uint32_t total) { report.Report(done, total); });
+        if (undone != RESULT_OK) LogResult(u"Not every change could be undone", undone);
+        return rc;
+    }
+    // The commit is the run's last step: from here on it stands, whatever
+    // the letting go of its backups answers.
+    const ResultCode committed = transaction->Commit();
+    if (committed != RESULT_OK) LogResult(u"Letting go of the run's backups", committed);
+    return RESULT_OK;
+}
+
+ResultCode SetupController::CompleteInstallation(Transaction& transaction, const InstallRecord* previous) {
+    const std::u16string product = context.productCode.WideString();
+    // The record is kept under the product code: without one there is
+    // nothing to keep it under.
+    if (product.empty()) return RESULT_OK;
+    if (context.mode == RUN_MODE_UNINSTALL) {
+        // What the uninstall list left of what the installs put here goes
+        // too; nothing else is touched.
+        if (!previous) return RESULT_OK;
+        ResultCode rc = RemoveRecordedItems(*previous);
+        if (rc == RESULT_OK) rc = DeleteInstallRecord(product);
+        if (rc != RESULT_OK) LogResult(u"Removing what the installation left", rc);
+        return rc;
+    }
+    InstallRecord current;
+    ResultCode rc = BuildInstallRecordOfRun(transaction.Records(), previous, context.version,
+                                            context.installDir.WideString(), current);
+    // An upgrade takes away what the earlier version installed and this
+    // one does not.
+    if (rc == RESULT_OK && previous) rc = RemoveDroppedItems(*previous, current);
+    if (rc == RESULT_OK) rc = WriteInstallRecord(product, current);
+    if (rc != RESULT_OK) LogResult(u"Recording what the run installed", rc);
+    return rc;
+}
+
+ResultCode SetupController::CheckSpaceFor(ActionRunner& runner) {
+    std::vector<PlannedWrite> writes;
+    runner.PlanMainListWrites(writes);
+    std::u16string failure;
+    const ResultCode rc = CheckFreeSpace(writes, failure);
+    if (rc != RESULT_OK) {
+        // Found before the first change: nothing was written.
+        LogText(u"Not enough free space: " + failure);
+    }
+    return rc;
+}
+
+ResultCode SetupController::CheckRepairable() {
+    InstallRecord record;
+    const ResultCode read = ReadInstallRecord(context.productCode.WideString(), record);
+    if (read == RESULT_OK) {
+        if (CompareVersions(record.version, context.version) == 0) return RESULT_OK;
+        LogText(u"A repair needs the installed version: " + VersionText(record.version) +
+                u" is installed, this installer has " + VersionText(context.version));
+        return ERR_PRODUCT_VERSION_DIFFERS;
+    }
+    // A product installed before the record existed: its uninstall entry
+    // tells the version.
+    InstallState state = INSTALL_STATE_NOT_INSTALLED;
+    if (CheckInstalledVersion(&state) && state == INSTALL_STATE_SAME) return RESULT_OK;
+    if (state == INSTALL_STATE_NOT_INSTALLED) {
+        LogText(u"The product is not installed: there is nothing to repair");
+        return ERR_PRODUCT_NOT_INSTALLED;
+    }
+    LogText(u"A repair needs the installed version, and another one is installed");
+    return ERR_PRODUCT_VERSION_DIFFERS;
+}
+
+ResultCode SetupController::VerifyInstallation() {
+    InstallRecord record;
+    const ResultCode read = ReadInstallRecord(context.productCode.WideString(), record);
+    if (read != RESULT_OK) {
+        LogText(u"The product has no install record: there is nothing to verify");
+        return ERR_PRODUCT_NOT_INSTALLED;
+    }
+    std::vector<std::u16string> differences;
+    const uint32_t count = VerifyInstallRecord(record, differences);
+    for (const std::u16string& difference : differences) LogText(u"Verify: " + difference);
+    if (count == 0) {
+        LogText(u"Verify: the installation matches its record");
+        return RESULT_OK;
+    }
+    LogFormat(L"Verify: %u differences from the install record", static_cast<unsigned>(count));
+    return ERR_FAILED;
+}
