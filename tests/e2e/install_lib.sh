@@ -202,7 +202,12 @@ zs_example_paths() {
   SOFTWARE_KEY="HKLM\\$software"
   INSTALL_DIR=$(zs_cpath "$pf/Zerpane Example Software/Hello Zerpane")
   INSTALL_WIN="C:\\$pf\\Zerpane Example Software\\Hello Zerpane"
-  UNINSTALL_KEY="HKLM\\$software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{3C0E6A52-9D1B-4F7A-8E25-61B0C4D9A7F3}"
+  PRODUCT_CODE='{3C0E6A52-9D1B-4F7A-8E25-61B0C4D9A7F3}'
+  UNINSTALL_KEY="HKLM\\$software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$PRODUCT_CODE"
+  # The product's install record, and the key that holds the pointers to
+  # the journals of running transactions (one value per product).
+  RECORD_KEY="HKLM\\$software\\ZerpaneV2\\InstallRecords\\$PRODUCT_CODE"
+  POINTER_KEY="HKLM\\$software\\ZerpaneV2\\Transactions"
 }
 
 # Prints the uninstall entry (reg query), or fails when it is missing.
@@ -293,7 +298,8 @@ zs_prefix_pids() {  # pattern
 # path below the root, its kind and mode, and for a file its size, SHA-256,
 # modification time (whole seconds) and the DOS attributes Wine keeps in an
 # extended attribute. With --no-times the times are left out (to compare
-# with another install, whose copies are younger). A root that does not
+# with another install, whose copies are younger), and so are the contents
+# of shortcuts, which hold their targets' times. A root that does not
 # exist prints as absent.
 zs_tree_state() {  # [--no-times] root...
   python3 - "$@" <<'PY'
@@ -323,6 +329,8 @@ for root in args:
             elif stat.S_ISREG(st.st_mode):
                 with open(path, 'rb') as f:
                     digest = hashlib.sha256(f.read()).hexdigest()
+                if not times and name.lower().endswith('.lnk'):
+                    digest = 'shortcut'  # it holds its target's times
                 when = f'\t{int(st.st_mtime)}' if times else ''
                 lines.append(f'{rel}\tfile\t{mode}\t{st.st_size}\t{digest}{when}\t{attrs(path)}')
             else:
@@ -373,12 +381,15 @@ zs_expect_same_state() {  # label before after
 }
 
 # A run's journal lives in %TEMP% ("ZerpaneV2Journal_XXXXXXXX\journal")
-# until the run commits or rolls back, and a pointer to it under
-# ZerpaneV2\Transactions in HKLM (32-bit view). Fails when a journal is left.
+# until the run commits or rolls back, with a pointer to it in
+# POINTER_KEY. Fails when either is left. (The key that holds the pointers
+# is shared by every product and stays.)
 zs_expect_no_journal() {  # label
   local left
   left=$(zs_temp_leftovers 'ZerpaneV2Journal_*')
   [ -z "$left" ] || zs_fail "$1: a journal was left: $left"
+  left=$(zs_batch "reg query \"$POINTER_KEY\" /v \"$PRODUCT_CODE\" >nul 2>nul" "if not errorlevel 1 echo pointer")
+  [ -z "$left" ] || zs_fail "$1: the pointer to a journal was left in $POINTER_KEY"
 }
 
 # A step of a list that blocks until the test lets it go: the gate's

@@ -19,7 +19,7 @@ zs_build_example "$WORK/stage" "$WORK/Setup.exe" "$ZS_NO_FINISH_SED
 /PackageFiles\\\\Bin\\\\hello.exe\"/a $ZS_GATE_ELEMENT"
 grep -q 'gate.bat' "$WORK/stage/PackageFiles/SetupScript.xml" || zs_fail "the gate is not in the script"
 ZS_STATE_DIRS=("$PF_DIR" "$(zs_cpath ProgramData)")
-ZS_STATE_KEYS=("$UNINSTALL_KEY" "$SOFTWARE_KEY\\ZerpaneV2")
+ZS_STATE_KEYS=("$UNINSTALL_KEY" "$RECORD_KEY")
 zs_machine_state >"$WORK/before"
 
 driver() { zs_wine_out "$DRIVER" --timeout "$(zs_limit 60)" "$@"; }

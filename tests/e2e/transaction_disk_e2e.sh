@@ -45,7 +45,9 @@ zs_gate_open
 zs_wait_code "$WORK/fits.code" 1603 "an install onto a drive that filled up"
 [ -z "$(left_on_d)" ] || zs_fail "the rolled back install left on D: $(left_on_d)"
 zs_query_entry >/dev/null 2>&1 && zs_fail "the rolled back install left its uninstall entry"
-grep -aqF 'There is not enough space on the disk.' "$WORK/fits.log" \
+# ERROR_DISK_FULL with the system's message: "Disk full." under Wine 8,
+# "There is not enough space on the disk." under Windows.
+grep -aqE '0x00000070 \((Disk full|There is not enough space on the disk)' "$WORK/fits.log" \
   || zs_fail "the log does not give the system's message for a full disk: $(cat "$WORK/fits.log")"
 grep -aq 'Write fault' "$WORK/fits.log" && zs_fail "the log calls a full disk a write fault: $(cat "$WORK/fits.log")"
 grep -aqE 'Rolled back [0-9]+ changes in [0-9]+ ms' "$WORK/fits.log" || zs_fail "the log does not tell the rollback: $(cat "$WORK/fits.log")"

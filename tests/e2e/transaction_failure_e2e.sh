@@ -19,7 +19,7 @@ start=$SECONDS
 
 test_key="$SOFTWARE_KEY\\Zerpane Example Test"
 ZS_STATE_DIRS=("$PF_DIR" "$(zs_cpath ProgramData)")
-ZS_STATE_KEYS=("$UNINSTALL_KEY" "$test_key" "$SOFTWARE_KEY\\ZerpaneV2")
+ZS_STATE_KEYS=("$UNINSTALL_KEY" "$test_key" "$RECORD_KEY")
 # The product's registry view names the key without Wow6432Node.
 test_key_sed='SOFTWARE\\Zerpane Example Test'
 product_files='/<File Src="$(srcroot)PackageFiles\\Product\\\*"/'

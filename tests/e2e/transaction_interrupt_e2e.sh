@@ -2,7 +2,8 @@
 # An installer killed half-way leaves its files, its journal in %TEMP% and
 # the pointer to it in the registry behind; the next installer of the
 # product rolls that run back first (and says so in its log), then
-# installs: the machine ends as after a clean install, with no journal.
+# installs: the machine ends as after a clean install, with no journal,
+# and matches its install record.
 #
 #   transaction_interrupt_e2e.sh SOURCE_DIR BUILD_DIR PREFIX_KIND
 set -uo pipefail
@@ -19,7 +20,8 @@ zs_build_example "$WORK/stage" "$WORK/Gated.exe" "$ZS_NO_FINISH_SED
 grep -q 'gate.bat' "$WORK/stage/PackageFiles/SetupScript.xml" || zs_fail "the gate is not in the script"
 setup=$(zs_winpath "$WORK/Gated.exe")
 ZS_STATE_DIRS=("$PF_DIR" "$(zs_cpath ProgramData)")
-ZS_STATE_KEYS=("$UNINSTALL_KEY" "$SOFTWARE_KEY\\ZerpaneV2")
+# The install record holds times: /VERIFY checks it against the machine.
+ZS_STATE_KEYS=("$UNINSTALL_KEY")
 
 # What a clean install leaves.
 zs_gate_open
@@ -45,7 +47,7 @@ zs_wait_code "$WORK/killed.code" any "the killed installer"
 zs_query_entry >/dev/null 2>&1 && zs_fail "the killed run wrote the uninstall entry before its gate"
 journal=$(zs_temp_leftovers 'ZerpaneV2Journal_*')
 [ -n "$journal" ] && [ -s "$journal/journal" ] || zs_fail "the killed run left no journal in %TEMP%"
-zs_reg_state "$SOFTWARE_KEY\\ZerpaneV2\\Transactions" | grep -qF '{3C0E6A52-9D1B-4F7A-8E25-61B0C4D9A7F3}' \
+zs_reg_state "$POINTER_KEY" | grep -qF "$PRODUCT_CODE" \
   || zs_fail "the killed run left no pointer to its journal"
 echo "ok: the killed installer left a half-made install"
 
@@ -57,5 +59,7 @@ grep -aqE 'An interrupted run of this product was found: rolling back its [0-9]+
 zs_machine_state --no-times >"$WORK/again"
 zs_expect_same_state "the install after an interrupted one" "$WORK/clean" "$WORK/again"
 zs_expect_no_journal "the install after an interrupted one"
+code=$(zs_run_code "$setup" /VERIFY "/LOG=$(zs_winpath "$WORK/verify.log")")
+[ "$code" = 0 ] || zs_fail "the install after an interrupted one does not match its record ('$code'): $(cat "$WORK/verify.log")"
 echo "ok: the next installer rolls the interrupted run back and installs"
 echo "transaction interrupt: ok ($((SECONDS - start)) s)"
