@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # The uninstaller's exit code tells what happened, and only when it has
 # happened: "uninstall.exe /S" waits for its temporary copy and passes on
-# the code the copy reports at its end. An uninstall list that fails part-
-# way (a folder stands where it deletes a file) ends with 1603 and leaves
-# the machine as it was, the uninstaller in place for another try; a copy
-# killed while its list runs reports nothing, so the launcher ends with
-# 1603 and puts its image back (Wine gives a killed process's exit code as
-# 0), and a second uninstall then goes through; a normal uninstall ends
-# with 0 with the directory already gone. Nothing of either process stays
-# in %TEMP%. A copy started by hand with forged marks (a launcher that is
-# not the installed uninstaller, a parking place that holds data or lies
-# outside %TEMP%) ends with 1603 and moves nothing. "Setup.exe /UNINSTALL
-# /S" started from any other folder keeps its own file.
+# the code the copy reports at its end. An uninstall list that fails
+# part-way (a folder stands where it deletes a file) ends with 1603 and
+# leaves the machine as it was, the uninstaller in place for another try; a
+# copy killed while its list runs reports nothing, so the launcher ends
+# with 1603 and puts its image back (Wine gives a killed process's exit
+# code as 0), and a second uninstall then goes through; a normal uninstall
+# ends with 0 with the directory already gone. Nothing of either process
+# stays in %TEMP%. A copy started by hand with forged marks (a launcher
+# that is not the installed uninstaller, a parking place that holds data or
+# lies outside %TEMP%) ends with 1603 and moves nothing. "Setup.exe
+# /UNINSTALL /S" started from any other folder keeps its own file.
 #
 #   unattended_uninstall_e2e.sh SOURCE_DIR BUILD_DIR PREFIX_KIND
 set -uo pipefail
