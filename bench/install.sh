@@ -14,6 +14,14 @@
 # files and 1.3x at 20,000; uninstall at most 1.5x del /s; at most 64 MiB
 # private memory whatever the payload.
 #
+# The cost of the transaction: the same installs by the installer stub of
+# the commit before the transaction came (ZS_BENCH_BASE_REV, built here
+# once; ZS_BENCH_BASE_STUB names one built already), and an installer whose
+# list fails at its last step, so that the whole install is rolled back:
+# the log's "Rolled back N changes in X ms" against the install's time.
+# Goals: bookkeeping at most 1.1x at 2,000 files; a rollback no longer than
+# the install.
+#
 # Hosts that run 32-bit code also time an uncompressed NSIS installer of
 # the same tree (Debian's makensis, SetCompress off) and run the 32-bit
 # product; elsewhere the 64-bit test build's installer stub stands in.
@@ -67,6 +75,24 @@ else
   cc_win=x86_64-w64-mingw32-gcc
 fi
 
+# The stub of the commit before the transaction, of the same width.
+base_stub=${ZS_BENCH_BASE_STUB:-}
+if [ -z "$base_stub" ]; then
+  base_rev=${ZS_BENCH_BASE_REV:-ac77d9e}
+  base_src="$top/build/bench-base-src"
+  if [ ! -d "$base_src" ]; then
+    git -C "$top" worktree add --detach "$base_src" "$base_rev" >/dev/null 2>&1 \
+      || { echo "bench: cannot check out $base_rev for the stub before the transaction" >&2; exit 1; }
+  fi
+  mkdir -p "$base_src/build"
+  ln -sfn "$top/build/deps" "$base_src/build/deps"
+  toolchain=toolchain-mingw32.cmake; [ $runs32 -eq 1 ] || toolchain=toolchain-mingw64.cmake
+  cmake -S "$base_src" -B "$base_src/build/win" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZS_BUILD_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$base_src/cmake/$toolchain" >/dev/null
+  cmake --build "$base_src/build/win" --target SetupStub -j $jobs >/dev/null
+  base_stub="$base_src/build/win/SetupStub.exe"
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/install-bench-XXXXXX")
 root="$work/wine"
 xvfb_pid=
@@ -115,7 +141,7 @@ measure() {  # contender, command...
   timeout 600 "$work/peakmem" "${wine[@]}" "$@" >/dev/null 2>"$work/mem" || true
   end=$(date +%s.%N)
   read -r priv res status <<<"$(tail -n 1 "$work/mem")"
-  if [ "$status" != 0 ] && [ "$status" != 3010 ]; then
+  if [ "$status" != "${expected_status:-0}" ] && [ "$status" != 3010 ]; then
     echo "bench: $name ended with $status" >&2
     exit 1
   fi
@@ -165,6 +191,21 @@ for count in "${counts[@]}"; do
 
   bench_script "Install Bench" "{0B9C7E41-52D3-4A6F-9E18-7C2D4B5A6E90}" >"$tree/PackageFiles/SetupScript.xml"
   "$zpack" build "$tree" -o "$work/ours.exe" --stub "$run_stub" >/dev/null
+  "$zpack" build "$tree" -o "$work/base.exe" --stub "$base_stub" >/dev/null
+  # The same list with a last step that fails (a directory deleted as a
+  # file): the whole install is undone.
+  python3 - "$tree/PackageFiles/SetupScript.xml" <<'PY'
+import sys
+path = sys.argv[1]
+text = open(path, encoding="utf-8").read()
+copy = '<File Src="$(srcroot)PackageFiles\\*" Dest="$(InstallDir)\\*"/>'
+assert copy in text
+text = text.replace(copy, copy + '\n    <DelFile Src="$(InstallDir)"/>', 1)
+text = text.replace('</ActionDescString>',
+                    '  <DelFile><en_us>Removing $[src]</en_us><zh_cn>Removing $[src]</zh_cn></DelFile>\n  </ActionDescString>', 1)
+open(path, "w", encoding="utf-8").write(text)
+PY
+  "$zpack" build "$tree" -o "$work/fails.exe" --stub "$run_stub" >/dev/null
   if [ $runs32 -eq 1 ]; then
     cat >"$work/bench.nsi" <<NSI
 SetCompress off
@@ -190,8 +231,8 @@ NSI
     rm -rf "$drive_c/ZBench"
     mkdir -p "$drive_c/ZBench"
     # The order turns round from run to run, so that none is always first.
-    for k in 0 1 2 3; do
-      case $(( (run + k) % 4 )) in
+    for k in 0 1 2 3 4 5; do
+      case $(( (run + k) % 6 )) in
         0) measure ours "$work/ours.exe" /S
            check_tree "$ours_dir" "$files" "our installer"
            # The uninstaller deletes itself when it is done: a copy of it runs.
@@ -208,6 +249,17 @@ NSI
              measure nsis "$work/nsis.exe" /S
              check_tree "$nsis_dir" "$files" "the NSIS installer"
            fi ;;
+        4) measure ours_base "$work/base.exe" /S
+           check_tree "$ours_dir" "$files" "the installer before the transaction"
+           rm -rf "$ours_dir"
+           timeout 120 "${wine[@]}" reg delete "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{0B9C7E41-52D3-4A6F-9E18-7C2D4B5A6E90}" /f >/dev/null 2>&1 || true ;;
+        5) log="$drive_c/bench-fail-$run.log"
+           rm -f "$log"
+           expected_status=1603 measure ours_fail "$work/fails.exe" /S "/LOG=$(winpath "$log")"
+           check_tree "$ours_dir" 0 "the failing installer"
+           rolled=$(sed -n 's/.*Rolled back \([0-9]*\) changes in \([0-9]*\) ms.*/\2/p' "$log" | tail -n 1)
+           [ -n "$rolled" ] || { echo "bench: the failing installer logged no rollback ($log)" >&2; exit 1; }
+           echo "$(awk -v ms="$rolled" 'BEGIN { printf "%.3f", ms / 1000 }') 0 0" >>"$work/t.rollback" ;;
       esac
     done
   done
@@ -215,6 +267,9 @@ NSI
 
   block="tree: $files files, $((payload / 1000000)) MB; $runs interleaved runs; median (min-max)"
   block+=$'\n'"$(row "ours ($(basename "$run_stub")) install" ours)"
+  block+=$'\n'"$(row "ours before the transaction" ours_base)"
+  block+=$'\n'"$(row "ours, failing at its last step" ours_fail)"
+  block+=$'\n'"$(row "  of which the rollback (log)" rollback)"
   block+=$'\n'"$(row "CopyFileW program" copyfilew)"
   block+=$'\n'"$(row "xcopy /e" xcopy)"
   [ $runs32 -eq 1 ] && block+=$'\n'"$(row "NSIS (SetCompress off)" nsis)"
@@ -225,6 +280,9 @@ NSI
   block+=$'\n'"$(ratio "install: ours / xcopy" ours xcopy "$goal")"
   [ $runs32 -eq 1 ] && block+=$'\n'"$(ratio "install: ours / NSIS" ours nsis 1.0)"
   block+=$'\n'"$(ratio "uninstall: ours / del /s" ours_un del 1.5)"
+  goal=1.1; [ "$count" -gt 2000 ] && goal="1.1 (2,000 files)"
+  block+=$'\n'"$(ratio "bookkeeping: ours / before" ours ours_base "${goal%% *}")"
+  block+=$'\n'"$(ratio "rollback / install" rollback ours 1.0)"
   echo "$block"
   summary+=("$block")
 done

@@ -242,11 +242,21 @@ ResultCode FileAction::CopyOneFile(const PackageContent* package, const PackageE
     ResultCode rc = CreateDirectoryTree(directory.c_str());
     if (rc != RESULT_OK) return rc;
 
+    // A registered server that this copy replaces is registered again once
+    // an undo has put it back: saved before the file itself.
+    const DWORD existing = GetFileAttributesW(fileaction::Wide(destination_));
+    if (register_ && existing != INVALID_FILE_ATTRIBUTES && !(existing & FILE_ATTRIBUTE_DIRECTORY)) {
+        rc = SaveServerRegistration(destination_.Wide(), native64, true);
+        if (rc != RESULT_OK) return rc;
+    }
+
     rc = package && entry
              ? WriteEntryReplacing(*package, *entry, destination_.Wide(), compareVersions_)
              : CopyFileReplacing(source_.Wide(), destination_.Wide(), compareVersions_);
     if (rc != RESULT_OK) return rc;
 
-    if (register_) return RegisterServer(destination_.Wide(), native64, true);
-    return RESULT_OK;
+    if (!register_) return RESULT_OK;
+    rc = SaveServerRegistration(destination_.Wide(), native64, false);
+    if (rc != RESULT_OK) return rc;
+    return RegisterServer(destination_.Wide(), native64, true);
 }

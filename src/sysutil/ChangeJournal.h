@@ -57,3 +57,4 @@ ResultCode UndoRegistryChange(const UndoRecord& record);     // values and keys
 ResultCode UndoCertificateChange(const UndoRecord& record);  // certificate stores
 ResultCode UndoZoneMapping(const UndoRecord& record);        // trusted sites
 ResultCode UndoTaskChange(const UndoRecord& record);         // scheduled tasks
+ResultCode UndoServerRegistration(const UndoRecord& record);  // COM servers

@@ -108,6 +108,14 @@ ResultCode ReadImageVersion(const uint8_t* image, size_t size, FileVersion& vers
 // path or the error of starting the program.
 ResultCode RegisterServer(const char16_t* path, bool native64, bool reg);
 
+// Saves in the running transaction's journal (none: nothing) what puts a
+// server's registration back before RegisterServer changes it:
+// `registeredBefore` when the file at `path` was registered before the
+// change (the undo registers it again, after its file came back), else the
+// undo unregisters it (before its file goes). 0 or the journal's failure,
+// which must stop the change.
+ResultCode SaveServerRegistration(const char16_t* path, bool native64, bool registeredBefore);
+
 // The command line RegisterServer starts.
 std::u16string RegisterServerCommandLine(const char16_t* path, bool native64, bool reg);
 

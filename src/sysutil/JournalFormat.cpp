@@ -210,6 +210,7 @@ std::u16string UndoKindName(uint16_t kind) {
         "UNDO_ZONE_MAPPING",
         "UNDO_TASK_CREATED",
         "UNDO_TASK_SAVED",
+        "UNDO_SERVER_REGISTRATION",
     };
     std::string name;
     if (kind < sizeof names / sizeof names[0] && names[kind]) {

@@ -5,6 +5,7 @@
 
 #include "platform/WindowsVersion.h"
 #include "sysutil/FileUtils.h"
+#include "sysutil/ChangeJournal.h"
 #include "sysutil/FileUtilsCommon_win.h"
 #include "sysutil/Handles.h"
 
@@ -83,4 +84,25 @@ ResultCode RegisterServer(const char16_t* path, bool native64, bool reg) {
     // A started registration counts as done; its exit code is not examined.
     WaitForSingleObject(processHandle.Get(), kRegistrationWaitMs);
     return RESULT_OK;
+}
+
+ResultCode SaveServerRegistration(const char16_t* path, bool native64, bool registeredBefore) {
+    ChangeJournal* journal = ActiveChangeJournal();
+    if (!journal || !path || !*path) return RESULT_OK;
+    UndoRecord record;
+    record.kind = UNDO_SERVER_REGISTRATION;
+    record.change = registeredBefore ? UNDO_CHANGE_REMOVE : UNDO_CHANGE_WRITE;
+    record.numbers = {native64 ? 1u : 0u, registeredBefore ? 1u : 0u};
+    record.texts = {path};
+    return journal->Append(record);
+}
+
+ResultCode UndoServerRegistration(const UndoRecord& record) {
+    const std::u16string& path = record.Text(0);
+    if (path.empty()) return ERR_BAD_DATA;
+    // A file that is not there (never made, or gone already) has nothing
+    // to register or unregister.
+    if (GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str())) == INVALID_FILE_ATTRIBUTES)
+        return RESULT_OK;
+    return RegisterServer(path.c_str(), record.Number(0) != 0, record.Number(1) != 0);
 }

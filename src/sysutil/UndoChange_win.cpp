@@ -21,6 +21,8 @@ ResultCode UndoChange(const UndoRecord& record) {
         case UNDO_TASK_CREATED:
         case UNDO_TASK_SAVED:
             return UndoTaskChange(record);
+        case UNDO_SERVER_REGISTRATION:
+            return UndoServerRegistration(record);
         default:
             return ERR_BAD_DATA;
     }

@@ -65,6 +65,13 @@ enum UndoKind : uint16_t {
     // made). Undo: put the definition back where the Task Scheduler
     // allows; otherwise a log line says it could not.
     UNDO_TASK_SAVED = 13,
+    // texts[0] path of a COM server whose registration the run is about
+    // to change; numbers[0] 1 for the native 64-bit registration program;
+    // numbers[1] 1 when the undo registers the file (it was registered
+    // before: the run unregisters it, or replaces a registered file), 0
+    // when it unregisters it (the run registers it). Undo: the registration
+    // program run on the file when it is there.
+    UNDO_SERVER_REGISTRATION = 14,
 };
 
 // What the run is about to do to the item a record saves. The install

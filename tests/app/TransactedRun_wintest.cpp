@@ -154,6 +154,34 @@ TEST_F(TransactedRunTest, AStoppedRunIsUndone) {
     EXPECT_EQ("<missing>\n", Registry());
 }
 
+// A COM server that a failed run registered is unregistered before its
+// file goes; one that it replaced is registered again once it is back (the
+// helper program leaves a mark for each registration it is run for).
+TEST_F(TransactedRunTest, ServerRegistrationsAreUndoneWithTheirFiles) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring built(self);
+    built.erase(built.find_last_of(L'\\') + 1);
+    const std::string helper = Read(U8(std::u16string(built.begin(), built.end())) + "zs_proc_helper.exe");
+    ASSERT_NE(helper, "<missing>") << "build zs_proc_helper";
+    ASSERT_TRUE(WriteFileBytes(dir.Path() + "src\\server.exe", helper));
+    ASSERT_TRUE(WriteFileBytes(dir.Path() + "old.exe", helper));
+    SetupController controller;
+    Load(controller, "1.0.0.0",
+         "<File Src=\"$(D)src\\server.exe\" Dest=\"$(D)server.exe\" Register=\"true\"/>"
+         "<File Src=\"$(D)src\\server.exe\" Dest=\"$(D)old.exe\" Register=\"true\"/>"
+         "<File Src=\"$(D)src\\missing.txt\" Dest=\"$(D)m.txt\"/>");
+    Events events;
+    EXPECT_EQ(0, Run(controller, RUN_MODE_INSTALL, events));
+    EXPECT_FALSE(Exists(dir.Path() + "server.exe"));
+    EXPECT_TRUE(Exists(dir.Path() + "server.exe.regserver"));
+    EXPECT_TRUE(Exists(dir.Path() + "server.exe.unregserver"));
+    EXPECT_TRUE(Exists(dir.Path() + "old.exe"));
+    // The replacing copy was unregistered before the old file came back
+    // (its registration again leaves the same mark as the run's).
+    EXPECT_TRUE(Exists(dir.Path() + "old.exe.unregserver"));
+}
+
 // v1 installs three files and two values; the user changes one file; v2
 // installs one file and one value. The upgrade removes what v2 dropped and
 // was not changed, keeps the changed file, and the record then holds v2's.

@@ -115,7 +115,9 @@ protected:
     }
     void TearDown() override {
         SetActiveChangeJournal(nullptr);
-        for (const std::u16string& product : cleaned_) Clean(product);
+        // Clean notes each product again: walk a copy of the list.
+        const std::vector<std::u16string> products = cleaned_;
+        for (const std::u16string& product : products) Clean(product);
     }
     // Leaves no pointer of `product` behind this test (recovered with an
     // undo that does nothing, so that its journal goes too).

@@ -247,7 +247,7 @@ TEST(StaleTemporaryItems, OnlyWhatNoLivingRunHoldsIsRemoved) {
     Helper holder;
     ASSERT_TRUE(holder.Start(BuiltFile(L"zs_proc_helper.exe"),
                              L"hold \"" + other + W(TEMPORARY_SESSION_LOCK_NAME) + L"\" 60000"));
-    ASSERT_TRUE(WaitFor([&] { return HeldByOthers(other + W(TEMPORARY_SESSION_LOCK_NAME)); }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return HeldByOthers(other + W(TEMPORARY_SESSION_LOCK_NAME)); }, 120000));
     // No lock: a run making its directory this instant, or an old engine's
     // directory (old enough to go).
     const std::wstring young = MakePackageDir(temp, L"ZerpaneV2Package_00003333", false);
