@@ -421,5 +421,7 @@ zs_tmpfs_drive() {  # letter size
     exit 77
   fi
   ZS_MOUNTS+=("$DRIVE_DIR")
+  # A test ended by a signal (its time limit) unmounts too.
+  trap 'exit 143' TERM INT
   ln -sfn "$DRIVE_DIR" "$WINEPREFIX/dosdevices/$1:"
 }
