@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installer and a small drive D: (a tmpfs). A product larger than the
 # drive is refused before the first change (1603, the log names what it
-# needs and what is free, nothing is written on D:). A drive that fills up
+# needs and what is free, nothing is written on D: nor anywhere else). A drive that fills up
 # while the list runs makes the next copy fail with the system's message
 # for a full disk; the run rolls back and leaves nothing on D: but what
 # filled it.
@@ -23,11 +23,16 @@ left_on_d() { find "$DRIVE_DIR" -mindepth 1 ! -path "$DRIVE_DIR/filler"; }
 zs_stage_example "$WORK/large" "$on_d"
 head -c 6M /dev/urandom >"$WORK/large/PackageFiles/Product/large.bin"
 zs_pack "$WORK/large" "$WORK/Large.exe"
+ZS_STATE_DIRS=("$PF_DIR" "$(zs_cpath ProgramData)" "$DRIVE_DIR")
+ZS_STATE_KEYS=("$UNINSTALL_KEY" "$RECORD_KEY")
+zs_machine_state >"$WORK/before"
 code=$(zs_run_code "$(zs_winpath "$WORK/Large.exe")" /S "/LOG=$(zs_winpath "$WORK/large.log")")
 [ "$code" = 1603 ] || zs_fail "the product larger than D: ended with '$code', not 1603: $(cat "$WORK/large.log")"
 grep -aqE 'needs [0-9]+ bytes on D:, [0-9]+ free' "$WORK/large.log" \
   || zs_fail "the log does not say what the product needs on D: $(cat "$WORK/large.log")"
 [ -z "$(left_on_d)" ] || zs_fail "the refused install wrote on D: $(left_on_d)"
+zs_machine_state >"$WORK/after"
+zs_expect_same_state "a product larger than its drive" "$WORK/before" "$WORK/after"
 echo "ok: a product larger than its drive is refused before any change (1603)"
 
 # A product that fits, with the drive filled from outside while the list
