@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A run that fails leaves the machine as it was. An install whose last
 # element fails (a certificate file that holds text) over a machine where
-# the install replaces a file and deletes a registry value and a key: 1603,
-# the replaced file back with its bytes, mode and time, the value and key
-# back, no new file, folder, shortcut or uninstall entry, and the log says
+# the install replaces a file and deletes a read-only file, a registry value
+# and a key: 1603, the files back with their bytes, mode and time, the
+# value and key back, no new file, folder, shortcut or uninstall entry, and the log says
 # what was undone. An upgrade from v1 to v2 that fails half-way leaves v1's
 # files, entry and install record as they were. An upgrade that completes
 # removes the file and the registry value v1 installed and v2 does not,
@@ -42,16 +42,21 @@ expect_rolled_back() {  # log label
 # with an element that fails.
 zs_build_example "$WORK/failing" "$WORK/Failing.exe" "$ZS_NO_FINISH_SED
 $cert_text
-${product_files}a <DelRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"$test_key_sed\" ValueName=\"Old\"/>\\
+${product_files}a <DelFile Src=\"\$(InstallDir)\\\\notes.txt\"/>\\
+<DelRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"$test_key_sed\" ValueName=\"Old\"/>\\
 <DelRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"$test_key_sed\\\\Sub\"/>
 ${last_value}a $bad_cert"
-grep -q '<RegCertFile' "$WORK/failing/PackageFiles/SetupScript.xml" && grep -q 'ValueName="Old"' "$WORK/failing/PackageFiles/SetupScript.xml" \
+grep -q '<RegCertFile' "$WORK/failing/PackageFiles/SetupScript.xml" && grep -qF '<DelFile Src="$(InstallDir)\notes.txt"/>' "$WORK/failing/PackageFiles/SetupScript.xml" \
   || zs_fail "the failing install's script was not changed"
 
 mkdir -p "$INSTALL_DIR"
 printf 'the readme that was there before\r\n' >"$INSTALL_DIR/readme.txt"
 chmod 600 "$INSTALL_DIR/readme.txt"
 touch -d '2021-03-04 05:06:07' "$INSTALL_DIR/readme.txt"
+# A read-only file the list deletes.
+printf 'notes of the user\r\n' >"$INSTALL_DIR/notes.txt"
+touch -d '2020-02-03 04:05:06' "$INSTALL_DIR/notes.txt"
+chmod 444 "$INSTALL_DIR/notes.txt"
 zs_batch "reg add \"$test_key\" /v Old /t REG_SZ /d \"from before\" /f" \
   "reg add \"$test_key\\Sub\" /v Inner /t REG_DWORD /d 7 /f" \
   "reg add \"$test_key\\Sub\\Deeper\" /v Bytes /t REG_BINARY /d 0a0b0c /f" >/dev/null
@@ -63,6 +68,8 @@ code=$(run "$WORK/Failing.exe" failing.log)
 zs_machine_state >"$WORK/after"
 zs_expect_same_state "a failed install" "$WORK/before" "$WORK/after"
 expect_rolled_back failing.log "a failed install"
+grep -aqE 'DelFile: .*notes\.txt.* -> 0x00000000' "$WORK/failing.log" \
+  || zs_fail "the read-only file was not deleted before the failure: $(cat "$WORK/failing.log")"
 echo "ok: an install that fails at its last element leaves the machine as it was (1603)"
 
 # Version 1 installs two files and a registry value that version 2 no
