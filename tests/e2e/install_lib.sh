@@ -49,6 +49,7 @@ zs_e2e_init() {  # src build kind name
   done
   zs_find_zpack "$ZS_SRC" "$ZS_BUILD" || zs_fail "no native zpack"
   WORK=$(mktemp -d)
+  ZS_MOUNTS=()
   ZS_ROOT="$ZS_BUILD/e2e-$name-$ZS_KIND"
   trap zs_e2e_cleanup EXIT
 
@@ -72,15 +73,19 @@ zs_e2e_init() {  # src build kind name
 }
 
 zs_e2e_cleanup() {
-  local rc=$? jobs
+  local rc=$? jobs mount
   # What the test left running in the background (a watcher, a program
   # waited for) ends with it.
   jobs=$(jobs -p)
   [ -z "$jobs" ] || kill $jobs 2>/dev/null
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
     wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$ZS_ROOT"
   fi
+  # The drives a test mounted go before the directories that hold them.
+  for mount in "${ZS_MOUNTS[@]}"; do
+    umount "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null
+  done
+  [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && rm -rf "$ZS_ROOT"
   rm -rf "$WORK"
   exit $rc
 }
@@ -126,19 +131,34 @@ zs_cpath() {  # C:\-relative path with backslashes
 }
 
 # Stages the example product (its PackageFiles with the built hello.exe)
-# into DIR and builds the installer OUT from it; SED_SCRIPT, if given, edits
-# the setup script first.
-zs_build_example() {  # dir out [sed-script]
-  local dir=$1 out=$2
+# into DIR; SED_SCRIPT, if given, edits the setup script. A test may add or
+# change files under DIR/PackageFiles before it packs the stage.
+zs_stage_example() {  # dir [sed-script]
+  local dir=$1
   rm -rf "$dir"
   mkdir -p "$dir"
   cp -a "$ZS_SRC/examples/hello/PackageFiles" "$dir/"
   mkdir -p "$dir/PackageFiles/Bin"
   cp "$HELLO" "$dir/PackageFiles/Bin/hello.exe"
-  if [ -n "${3:-}" ]; then sed -i "$3" "$dir/PackageFiles/SetupScript.xml"; fi
+  if [ -n "${2:-}" ]; then sed -i "$2" "$dir/PackageFiles/SetupScript.xml"; fi
+}
+
+# A sed script that takes the start of the program out of the example's
+# finish list: a running hello.exe would hold files the tests compare.
+ZS_NO_FINISH_SED='/<Action name="Install Finish">/,/<\/Action>/{/<StartProcess/d}'
+
+# Builds the installer OUT from a staged product.
+zs_pack() {  # dir out
   # shellcheck disable=SC2086  # ZS_BUILD_ARGS: more options of zpack build, such as --store
-  "$ZPACK" build "$dir" -o "$out" --stub "$STUB" ${ZS_BUILD_ARGS:-} >"$WORK/zpack.out" 2>&1 \
-    || { cat "$WORK/zpack.out" >&2; zs_fail "zpack build of $dir failed"; }
+  "$ZPACK" build "$1" -o "$2" --stub "$STUB" ${ZS_BUILD_ARGS:-} >"$WORK/zpack.out" 2>&1 \
+    || { cat "$WORK/zpack.out" >&2; zs_fail "zpack build of $1 failed"; }
+}
+
+# Stages the example product into DIR and builds the installer OUT from it;
+# SED_SCRIPT, if given, edits the setup script first.
+zs_build_example() {  # dir out [sed-script]
+  zs_stage_example "$1" "${3:-}"
+  zs_pack "$1" "$2"
 }
 
 # Makes the package record of an installer whose package a test changed on
@@ -178,9 +198,16 @@ PY
 zs_example_paths() {
   local pf="Program Files (x86)" software='SOFTWARE\Wow6432Node'
   if [ "$ZS_KIND" = win32 ]; then pf="Program Files" software='SOFTWARE'; fi
+  PF_DIR=$(zs_cpath "$pf")
+  SOFTWARE_KEY="HKLM\\$software"
   INSTALL_DIR=$(zs_cpath "$pf/Zerpane Example Software/Hello Zerpane")
   INSTALL_WIN="C:\\$pf\\Zerpane Example Software\\Hello Zerpane"
-  UNINSTALL_KEY="HKLM\\$software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{3C0E6A52-9D1B-4F7A-8E25-61B0C4D9A7F3}"
+  PRODUCT_CODE='{3C0E6A52-9D1B-4F7A-8E25-61B0C4D9A7F3}'
+  UNINSTALL_KEY="HKLM\\$software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$PRODUCT_CODE"
+  # The product's install record, and the key that holds the pointers to
+  # the journals of running transactions (one value per product).
+  RECORD_KEY="HKLM\\$software\\ZerpaneV2\\InstallRecords\\$PRODUCT_CODE"
+  POINTER_KEY="HKLM\\$software\\ZerpaneV2\\Transactions"
 }
 
 # Prints the uninstall entry (reg query), or fails when it is missing.
@@ -237,4 +264,164 @@ zs_wait_for_line() {  # file regex limit
     [ $SECONDS -lt $end ] || return 1
     sleep 0.2
   done
+}
+
+# Starts a Windows program in the background (through zs_run_code); its
+# whole exit code lands in FILE.
+zs_launch() {  # file windows-path-of-program args...
+  local file=$1; shift
+  ( zs_run_code "$@" >"$file" ) &
+}
+
+# Waits until a program started by zs_launch has ended (at most LIMIT
+# seconds) and checks its exit code; EXPECTED "any" takes every code.
+zs_wait_code() {  # file expected label [limit]
+  local end=$((SECONDS + ${4:-$(zs_limit 300)}))
+  while [ ! -s "$1" ] && [ $SECONDS -lt "$end" ]; do sleep 0.2; done
+  local code
+  code=$(cat "$1" 2>/dev/null)
+  [ -n "$code" ] || zs_fail "$3: did not end within the limit"
+  [ "$2" = any ] || [ "$code" = "$2" ] || zs_fail "$3: exit code '$code', not $2"
+}
+
+# The processes of this test's prefix whose command line matches PATTERN
+# (tests in other prefixes run the same programs at the same time).
+zs_prefix_pids() {  # pattern
+  local pid
+  for pid in $(pgrep -f "$1"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+  done
+  return 0
+}
+
+# The state of directory trees, one line per entry under each ROOT: its
+# path below the root, its kind and mode, and for a file its size, SHA-256,
+# modification time (whole seconds) and the DOS attributes Wine keeps in an
+# extended attribute. With --no-times the times are left out (to compare
+# with another install, whose copies are younger), and so are the contents
+# of shortcuts, which hold their targets' times. A root that does not
+# exist prints as absent.
+zs_tree_state() {  # [--no-times] root...
+  python3 - "$@" <<'PY'
+import hashlib, os, stat, sys
+args = sys.argv[1:]
+times = True
+if args and args[0] == '--no-times':
+    times, args = False, args[1:]
+def attrs(path):
+    try:
+        return os.getxattr(path, 'user.DOSATTRIB', follow_symlinks=False).decode(errors='replace').strip('\0')
+    except OSError:
+        return '-'
+for root in args:
+    if not os.path.lexists(root):
+        print(f'{root}\tabsent')
+        continue
+    lines = []
+    for top, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(top, name)
+            rel = os.path.relpath(path, root)
+            st = os.lstat(path)
+            mode = f'{stat.S_IMODE(st.st_mode):o}'
+            if stat.S_ISDIR(st.st_mode):
+                lines.append(f'{rel}\tdir\t{mode}')
+            elif stat.S_ISREG(st.st_mode):
+                with open(path, 'rb') as f:
+                    digest = hashlib.sha256(f.read()).hexdigest()
+                if not times and name.lower().endswith('.lnk'):
+                    digest = 'shortcut'  # it holds its target's times
+                when = f'\t{int(st.st_mtime)}' if times else ''
+                lines.append(f'{rel}\tfile\t{mode}\t{st.st_size}\t{digest}{when}\t{attrs(path)}')
+            else:
+                lines.append(f'{rel}\tlink\t{os.readlink(path)}')
+    print(f'{root}')
+    for line in sorted(lines):
+        print(f'  {line}')
+PY
+}
+
+# Runs command lines in one command interpreter of the prefix and prints
+# what they printed.
+zs_batch() {  # line...
+  local bat="$WORK/batch.$BASHPID.$RANDOM.bat"
+  { printf '@echo off\r\n'; printf '%s\r\n' "$@"; } >"$bat"
+  zs_wine_out cmd /c "$(zs_winpath "$bat")"
+}
+
+# The state of registry keys: every value of each KEY and of its sub-keys,
+# one line each ("key<TAB>value line"), sorted, since the order in which
+# values are listed is the order in which they were written, which a
+# restore does not keep. An absent key prints as absent (and is no
+# failure). All keys are read through one command interpreter.
+zs_reg_state() {  # key...
+  local key lines=()
+  for key in "$@"; do
+    lines+=("reg query \"$key\" /s >nul 2>nul" "if errorlevel 1 echo $key absent" "if not errorlevel 1 reg query \"$key\" /s")
+  done
+  { zs_batch "${lines[@]}" || true; } | awk '
+    /^HKEY_/ { key = $0; print key; next }
+    / absent$/ { print; next }
+    /^[ \t]*$/ { next }
+    { sub(/^[ \t]+/, ""); print key "\t" $0 }' | sort
+}
+
+# The machine's state as the transaction tests compare it: the trees
+# ZS_STATE_DIRS and the registry keys ZS_STATE_KEYS (arrays the test sets).
+zs_machine_state() {  # [--no-times]
+  zs_tree_state "$@" "${ZS_STATE_DIRS[@]}"
+  echo "registry"
+  zs_reg_state "${ZS_STATE_KEYS[@]}"
+}
+
+# Fails unless two states (files written by zs_machine_state) are equal,
+# showing how they differ.
+zs_expect_same_state() {  # label before after
+  diff -u "$2" "$3" >"$WORK/state.diff" || { cat "$WORK/state.diff" >&2; zs_fail "$1: the machine is not as it was"; }
+}
+
+# A run's journal lives in %TEMP% ("ZerpaneV2Journal_XXXXXXXX\journal")
+# until the run commits or rolls back, with a pointer to it in
+# POINTER_KEY. Fails when either is left. (The key that holds the pointers
+# is shared by every product and stays.)
+zs_expect_no_journal() {  # label
+  local left
+  left=$(zs_temp_leftovers 'ZerpaneV2Journal_*')
+  [ -z "$left" ] || zs_fail "$1: a journal was left: $left"
+  left=$(zs_batch "reg query \"$POINTER_KEY\" /v \"$PRODUCT_CODE\" >nul 2>nul" "if not errorlevel 1 echo pointer")
+  [ -z "$left" ] || zs_fail "$1: the pointer to a journal was left in $POINTER_KEY"
+}
+
+# A step of a list that blocks until the test lets it go: the gate's
+# command interpreter writes "started" into $WORK/gate.started, then waits
+# until the file $WORK/gate.go exists. ZS_GATE_ELEMENT is the element to put
+# into a setup script with sed (its backslashes doubled for sed).
+zs_gate_init() {
+  local bat="$WORK/gate.bat"
+  printf '@echo off\r\necho started>"%s"\r\n:wait\r\nif exist "%s" exit /b 0\r\nping -n 2 127.0.0.1 >nul\r\ngoto wait\r\n' \
+    "$(zs_winpath "$WORK/gate.started")" "$(zs_winpath "$WORK/gate.go")" >"$bat"
+  ZS_GATE_ELEMENT='<StartProcess Src="cmd.exe" CmdLine="/c '$(zs_winpath "$bat" | sed 's/\\/\\\\/g')'" Silent="true" Wait="true"/>'
+}
+zs_gate_open() { : >"$WORK/gate.go"; }
+zs_gate_close() { rm -f "$WORK/gate.go" "$WORK/gate.started"; }
+# Waits until a run has reached the gate (at most LIMIT seconds).
+zs_gate_reached() {  # limit
+  zs_wait_for_line "$WORK/gate.started" started "$1"
+}
+
+# Mounts a tmpfs of SIZE (mount's notation: 2m) at $WORK/drive_LETTER and
+# makes it drive LETTER: of the prefix; DRIVE_DIR is where it is mounted.
+# Skips the test (exit 77) where no file system can be mounted. The drive
+# is unmounted when the test ends.
+zs_tmpfs_drive() {  # letter size
+  DRIVE_DIR="$WORK/drive_$1"
+  mkdir -p "$DRIVE_DIR"
+  if ! mount -t tmpfs -o "size=$2" tmpfs "$DRIVE_DIR" 2>"$WORK/mount.err"; then
+    echo "skipped: no tmpfs could be mounted for drive $1: ($(cat "$WORK/mount.err")); the test needs root"
+    exit 77
+  fi
+  ZS_MOUNTS+=("$DRIVE_DIR")
+  # A test ended by a signal (its time limit) unmounts too.
+  trap 'exit 143' TERM INT
+  ln -sfn "$DRIVE_DIR" "$WINEPREFIX/dosdevices/$1:"
 }

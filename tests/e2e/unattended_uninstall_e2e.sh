@@ -3,15 +3,15 @@
 # happened: "uninstall.exe /S" waits for its temporary copy and passes on
 # the code the copy reports at its end. An uninstall list that fails
 # part-way (a folder stands where it deletes a file) ends with 1603 and
-# keeps the uninstaller in place for another try; a copy killed while its
-# list runs reports nothing, so the launcher ends with 1603 and puts its
-# image back (Wine gives a killed process's exit code as 0), and a second
-# uninstall then goes through; a normal uninstall ends with 0 with the
-# directory already gone. Nothing of either process stays in %TEMP%. A copy
-# started by hand with forged marks (a launcher that is not the installed
-# uninstaller, a parking place that holds data or lies outside %TEMP%) ends
-# with 1603 and moves nothing. "Setup.exe /UNINSTALL /S" started from any
-# other folder keeps its own file.
+# leaves the machine as it was, the uninstaller in place for another try; a
+# copy killed while its list runs reports nothing, so the launcher ends
+# with 1603 and puts its image back (Wine gives a killed process's exit
+# code as 0), and a second uninstall then goes through; a normal uninstall
+# ends with 0 with the directory already gone. Nothing of either process
+# stays in %TEMP%. A copy started by hand with forged marks (a launcher
+# that is not the installed uninstaller, a parking place that holds data or
+# lies outside %TEMP%) ends with 1603 and moves nothing. "Setup.exe
+# /UNINSTALL /S" started from any other folder keeps its own file.
 #
 #   unattended_uninstall_e2e.sh SOURCE_DIR BUILD_DIR PREFIX_KIND
 set -uo pipefail
@@ -55,10 +55,16 @@ expect_installed() {  # label
 code=$(zs_run_code "$setup" /S)
 [ "$code" = 0 ] || zs_fail "Setup.exe /S ended with '$code', not 0"
 
-# A folder where the list deletes a file: that step fails, after others.
+# A folder where the list deletes a file: that step fails, after others,
+# and the run is rolled back: the machine is as it was before.
 rm "$INSTALL_DIR/readme.txt" && mkdir "$INSTALL_DIR/readme.txt"
+ZS_STATE_DIRS=("$PF_DIR" "$(zs_cpath ProgramData)")
+ZS_STATE_KEYS=("$UNINSTALL_KEY" "$RECORD_KEY")
+zs_machine_state >"$WORK/before-failed"
 code=$(zs_run_code "$uninstaller" /S "/LOG=$(zs_winpath "$WORK/failed.log")")
 [ "$code" = 1603 ] || zs_fail "a failing uninstall ended with '$code', not 1603"
+zs_machine_state >"$WORK/after-failed"
+zs_expect_same_state "a failed uninstall" "$WORK/before-failed" "$WORK/after-failed"
 [ -f "$INSTALL_DIR/uninstall.exe" ] || zs_fail "the failed uninstall took the uninstaller away"
 zs_query_entry >/dev/null || zs_fail "the failed uninstall removed the uninstall entry"
 grep -aq 'The uninstaller passes on exit code 1603' "$WORK/failed.log" \
@@ -66,7 +72,6 @@ grep -aq 'The uninstaller passes on exit code 1603' "$WORK/failed.log" \
 no_leftovers "failed uninstall"
 echo "ok: an uninstall that fails part-way ends with 1603"
 
-# The steps before the failing one have run: the product goes in again.
 rmdir "$INSTALL_DIR/readme.txt"
 code=$(zs_run_code "$setup" /S)
 [ "$code" = 0 ] || zs_fail "the second Setup.exe /S ended with '$code', not 0"
