@@ -116,6 +116,7 @@ ResultCode ActionRunner::RunPreparedList(ProgressCallback callback, PropertyBag*
             Ascii(std::to_string(list->ChildCount()).c_str()) + u" steps)");
     size_t restartOperations = PendingRestartOperations().size();
 
+    stepFailure_ = RESULT_OK;
     ActionProgress progress;
     progress.total = list->ChildCount();
     ResultCode rc = RESULT_OK;
@@ -169,6 +170,7 @@ ResultCode ActionRunner::RunPreparedList(ProgressCallback callback, PropertyBag*
                 --progress.done;
                 repeat = true;
             } else if (answer == PROGRESS_ANSWER_ABORT) {
+                stepFailure_ = rc;
                 rc = ERR_CANCELLED;
                 leave = true;
             } else {

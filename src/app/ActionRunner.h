@@ -89,6 +89,10 @@ public:
     // What the prepared main list's elements will write (SetupAction::
     // PlanWrites), for the free-space check; nothing when none is prepared.
     void PlanMainListWrites(std::vector<PlannedWrite>& out);
+    // The failure of the step after which the callback ended the last run
+    // (its answer to a failure is an abort, which the run's result reports
+    // as ERR_CANCELLED); 0 when no failed step ended it. For the log.
+    ResultCode StepFailure() const { return stepFailure_; }
 
     // Runs the finish list of the run mode ("Install Finish",
     // "Uninstall Finish") without callbacks; the first failing action ends
@@ -107,6 +111,7 @@ private:
     std::unique_ptr<ScriptNode> descriptions_;  // of the prepared main list
     std::unique_ptr<ScriptNode> list_;          // the prepared main list
     const char* listName_ = nullptr;
+    ResultCode stepFailure_ = RESULT_OK;
 
     SetupScript& script_;
     ActionFactory* factory_;

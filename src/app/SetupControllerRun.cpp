@@ -119,7 +119,9 @@ ResultCode SetupController::RunInTransaction(ActionRunner& runner, ProgressCallb
     rc = runner.RunPreparedList(callback, bag);
     if (rc == RESULT_OK) rc = CompleteInstallation(*transaction, hadRecord ? &previous : nullptr);
     if (rc != RESULT_OK) {
-        LogResult(u"The run did not complete; its changes are undone", rc);
+        // A failed step that ended the run is why, not the abort it caused.
+        const ResultCode why = rc == ERR_CANCELLED && runner.StepFailure() != RESULT_OK ? runner.StepFailure() : rc;
+        LogResult(u"The run did not complete; its changes are undone", why);
         RollbackReport report(callback, bag, rc);
         report.Report(0, static_cast<uint32_t>(transaction->Records().size()));
         const ResultCode undone =

@@ -54,6 +54,9 @@ zs_query_entry >/dev/null 2>&1 && zs_fail "the rolled back install left its unin
 # "There is not enough space on the disk." under Windows.
 grep -aqE '0x00000070 \((Disk full|There is not enough space on the disk)' "$WORK/fits.log" \
   || zs_fail "the log does not give the system's message for a full disk: $(cat "$WORK/fits.log")"
+# The rollback names the full disk as its reason, not the abort it caused.
+grep -aqE 'The run did not complete; its changes are undone: 0x00000070' "$WORK/fits.log" \
+  || zs_fail "the rollback does not name the full disk: $(cat "$WORK/fits.log")"
 grep -aq 'Write fault' "$WORK/fits.log" && zs_fail "the log calls a full disk a write fault: $(cat "$WORK/fits.log")"
 grep -aqE 'Rolled back [0-9]+ changes in [0-9]+ ms' "$WORK/fits.log" || zs_fail "the log does not tell the rollback: $(cat "$WORK/fits.log")"
 zs_expect_no_journal "an install onto a drive that filled up"
