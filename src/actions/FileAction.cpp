@@ -43,6 +43,23 @@ ResultCode WriteEntryReplacing(const PackageContent& package, const PackageEntry
     return WritePiecesReplacing(EntryPieces(package, entry), target, compareVersions);
 }
 
+// Where a file element's source lies: in the package (one of its files or
+// directories) or, kind None, on the disk; `directory` for a directory copy
+// ('dir\*' or 'dir\').
+struct SourcePlace {
+    PackageContent::SourceKind kind = PackageContent::SourceKind::None;
+    const PackageEntry* entry = nullptr;  // the package's file
+    std::u16string relativeDir;           // the package's directory
+    bool directory = false;
+};
+
+SourcePlace PlaceOfSource(const PackageContent* package, const std::u16string& source) {
+    SourcePlace place;
+    if (package) place.kind = package->ClassifyFileSource(source, place.entry, place.relativeDir);
+    place.directory = !source.empty() && (source.back() == u'*' || source.back() == u'\\');
+    return place;
+}
+
 }  // namespace
 
 FileAction::FileAction(ScriptNode* node)
@@ -87,15 +104,12 @@ ResultCode FileAction::ExecuteWith(const PackageContent* package) {
         native64 = true;
     }
 
-    const std::u16string& source = source_.WideString();
-    const PackageEntry* entry = nullptr;
-    std::u16string relativeDir;
-    PackageContent::SourceKind kind = PackageContent::SourceKind::None;
-    if (package) kind = package->ClassifyFileSource(source, entry, relativeDir);
-    if (!source.empty() && (source.back() == u'*' || source.back() == u'\\')) {
-        return CopyDirectory(kind == PackageContent::SourceKind::Directory ? package : nullptr, relativeDir);
+    const SourcePlace place = PlaceOfSource(package, source_.WideString());
+    if (place.directory) {
+        return CopyDirectory(place.kind == PackageContent::SourceKind::Directory ? package : nullptr,
+                             place.relativeDir);
     }
-    return CopyOneFile(kind == PackageContent::SourceKind::File ? package : nullptr, entry, native64);
+    return CopyOneFile(place.kind == PackageContent::SourceKind::File ? package : nullptr, place.entry, native64);
 }
 
 void FileAction::DirectoryPaths(std::u16string& source, std::u16string& destination) const {
@@ -141,28 +155,25 @@ void FileAction::PlanWritesWith(const PackageContent* package, std::vector<Plann
     if (fileaction::IsFor64BitOnly(os_) && !IsWindows64()) return;
 
     const std::u16string& source = source_.WideString();
-    const PackageEntry* entry = nullptr;
-    std::u16string relativeDir;
-    PackageContent::SourceKind kind = PackageContent::SourceKind::None;
-    if (package) kind = package->ClassifyFileSource(source, entry, relativeDir);
-    if (!source.empty() && (source.back() == u'*' || source.back() == u'\\')) {
+    const SourcePlace place = PlaceOfSource(package, source);
+    if (place.directory) {
         std::u16string sourceDir;
         std::u16string destination;
         DirectoryPaths(sourceDir, destination);
         const std::u16string targetDir = NormalizeDirPath(destination);
-        if (kind != PackageContent::SourceKind::Directory) {
+        if (place.kind != PackageContent::SourceKind::Directory) {
             if (IsDirectory(sourceDir.c_str())) PlanDiskTree(NormalizeDirPath(sourceDir), targetDir, out);
             return;
         }
         std::vector<std::pair<const PackageEntry*, std::u16string>> below;
-        package->EntriesBelow(relativeDir, below);
+        package->EntriesBelow(place.relativeDir, below);
         for (const auto& item : below) {
             if ((item.first->flags & PACKAGE_FLAG_DIRECTORY) == 0) out.push_back({targetDir + item.second, item.first->size});
         }
         return;
     }
-    if (kind == PackageContent::SourceKind::File && entry) {
-        out.push_back({destination_.WideString(), entry->size});
+    if (place.kind == PackageContent::SourceKind::File && place.entry) {
+        out.push_back({destination_.WideString(), place.entry->size});
         return;
     }
     WIN32_FILE_ATTRIBUTE_DATA data;

@@ -20,6 +20,7 @@
 #include "sysutil/Handles.h"
 #include "sysutil/RegistryOps.h"
 #include "sysutil/ScheduledTask.h"
+#include "text/NumberText.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is passed to the system as wchar_t");
 
@@ -34,16 +35,7 @@ constexpr DWORD kReadPieceBytes = 64 * 1024;
 
 const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
-std::u16string Decimal(uint32_t value) {
-    std::u16string text;
-    do {
-        text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return text;
-}
-
-std::u16string PartName(uint32_t index) { return u"Record" + Decimal(index); }
+std::u16string PartName(uint32_t index) { return u"Record" + DecimalText16(index); }
 
 // Elevated, the record belongs to the machine; otherwise to the user who
 // installed.
@@ -157,6 +149,20 @@ ResultCode RemoveValues(const std::vector<InstallRecordValue>& values, Notes& no
         }
         notes.Say(u"Removed registry value: " + ValueText(value));
     }
+    return RESULT_OK;
+}
+
+// The key with everything below it; one already gone (or removed with the
+// tree of an outer key) is no failure.
+ResultCode RemoveKeyTree(const InstallRecordKey& key, Notes& notes) {
+    const RegistryLocation location = Location(key.root, key.view, key.subKey);
+    const ResultCode rc = DeleteRegistryTree(&location);
+    if (IsMissing(rc)) return RESULT_OK;
+    if (rc != RESULT_OK) {
+        notes.Fail(u"Could not remove registry key " + KeyText(key), rc);
+        return rc;
+    }
+    notes.Say(u"Removed registry key " + KeyText(key));
     return RESULT_OK;
 }
 
@@ -421,14 +427,8 @@ ResultCode RemoveDroppedItems(const InstallRecord& previous, const InstallRecord
             notes.Say(u"Kept registry key " + KeyText(key) + u": not empty");
             continue;
         }
-        const RegistryLocation location = Location(key.root, key.view, key.subKey);
-        rc = DeleteRegistryTree(&location);
-        if (IsMissing(rc)) continue;
-        if (rc != RESULT_OK) {
-            notes.Fail(u"Could not remove registry key " + KeyText(key), rc);
-            return rc;
-        }
-        notes.Say(u"Removed registry key " + KeyText(key));
+        rc = RemoveKeyTree(key, notes);
+        if (rc != RESULT_OK) return rc;
     }
     LeaveCertificates(dropped.certificates, notes);
     rc = RemoveTasks(dropped.tasks, notes);
@@ -450,14 +450,8 @@ ResultCode RemoveRecordedItems(const InstallRecord& record, std::vector<std::u16
     ResultCode rc = RemoveValues(record.registryValues, notes);
     if (rc != RESULT_OK) return rc;
     for (const InstallRecordKey& key : record.registryKeys) {
-        const RegistryLocation location = Location(key.root, key.view, key.subKey);
-        rc = DeleteRegistryTree(&location);
-        if (IsMissing(rc)) continue;  // gone, or with the tree of an outer key
-        if (rc != RESULT_OK) {
-            notes.Fail(u"Could not remove registry key " + KeyText(key), rc);
-            return rc;
-        }
-        notes.Say(u"Removed registry key " + KeyText(key));
+        rc = RemoveKeyTree(key, notes);
+        if (rc != RESULT_OK) return rc;
     }
     LeaveCertificates(record.certificates, notes);
     rc = RemoveTasks(record.tasks, notes);

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "package/PackageInfo.h"
+#include "sysutil/ByteCoding.h"
+#include "text/NumberText.h"
 
 namespace {
 
@@ -16,74 +18,6 @@ constexpr uint8_t kMark[4] = {'Z', 'I', 'R', 'C'};
 constexpr uint32_t kMaxBodyBytes = 256u * 1024u * 1024u;
 // The longest certificate hash kept (SHA-1 is 20 bytes).
 constexpr uint32_t kMaxCertificateHash = 64;
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-void Put64(std::vector<uint8_t>& out, uint64_t value) {
-    Put32(out, static_cast<uint32_t>(value));
-    Put32(out, static_cast<uint32_t>(value >> 32));
-}
-
-void PutText(std::vector<uint8_t>& out, const std::u16string& text) {
-    Put32(out, static_cast<uint32_t>(text.size()));
-    for (char16_t unit : text) {
-        out.push_back(static_cast<uint8_t>(unit));
-        out.push_back(static_cast<uint8_t>(unit >> 8));
-    }
-}
-
-// Reads the body; any read past its end makes the reader fail for good.
-class Reader {
-public:
-    Reader(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
-    bool Ok() const { return ok_; }
-    bool AtEnd() const { return offset_ == size_; }
-    void Fail() { ok_ = false; }
-    uint32_t Get32() {
-        if (!Need(4)) return 0;
-        uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes_[offset_ + i]) << (8 * i);
-        offset_ += 4;
-        return value;
-    }
-    uint64_t Get64() {
-        const uint64_t low = Get32();
-        return low | (static_cast<uint64_t>(Get32()) << 32);
-    }
-    // A count of items of at least `unit` bytes each: never more than the
-    // bytes left can hold.
-    uint32_t GetCount(size_t unit) {
-        const uint32_t count = Get32();
-        if (ok_ && count > (size_ - offset_) / unit) ok_ = false;
-        return ok_ ? count : 0;
-    }
-    const uint8_t* Take(size_t count) {
-        if (!Need(count)) return nullptr;
-        const uint8_t* at = bytes_ + offset_;
-        offset_ += count;
-        return at;
-    }
-    std::u16string GetText() {
-        const uint32_t units = GetCount(2);
-        const uint8_t* at = Take(static_cast<size_t>(units) * 2);
-        if (!at) return std::u16string();
-        std::u16string text(units, u'\0');
-        for (uint32_t u = 0; u < units; ++u) text[u] = static_cast<char16_t>(at[2 * u] | (at[2 * u + 1] << 8));
-        return text;
-    }
-
-private:
-    bool Need(size_t count) {
-        if (!ok_ || size_ - offset_ < count) ok_ = false;
-        return ok_;
-    }
-    const uint8_t* bytes_;
-    size_t size_;
-    size_t offset_ = 0;
-    bool ok_ = true;
-};
 
 char16_t FoldUnit(char16_t c) {
     if (c == u'/') return u'\\';
@@ -121,17 +55,10 @@ size_t Depth(const std::u16string& path) { return static_cast<size_t>(std::count
 // A separator no path or name holds.
 constexpr char16_t kJoin = u'\x01';
 
-std::u16string Number(uint64_t value) {
-    std::u16string text;
-    do {
-        text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return text;
-}
-
 // The folded place of a key: root and view, then the sub-key.
-std::u16string KeyPlace(uint32_t root, uint32_t view) { return Number(root) + kJoin + Number(view) + kJoin; }
+std::u16string KeyPlace(uint32_t root, uint32_t view) {
+    return DecimalText16(root) + kJoin + DecimalText16(view) + kJoin;
+}
 
 std::u16string KeyIdentity(const InstallRecordKey& key) { return KeyPlace(key.root, key.view) + FoldRecordName(key.subKey); }
 
@@ -140,7 +67,7 @@ std::u16string ValueIdentity(const InstallRecordValue& value) {
 }
 
 std::u16string StoreIdentity(uint32_t location, const std::u16string& store) {
-    return Number(location) + kJoin + FoldRecordName(store);
+    return DecimalText16(location) + kJoin + FoldRecordName(store);
 }
 
 std::u16string CertificateIdentity(const InstallRecordCertificate& certificate) {
@@ -180,60 +107,58 @@ std::u16string UndoRegistryRootName(UndoRegistryRoot root) {
 
 void EncodeInstallRecord(const InstallRecord& record, std::vector<uint8_t>& out) {
     std::vector<uint8_t> body;
-    Put32(body, record.version.major);
-    Put32(body, record.version.minor);
-    Put32(body, record.version.build);
-    Put32(body, record.version.revision);
-    PutText(body, record.installDir);
-    Put32(body, static_cast<uint32_t>(record.files.size()));
+    PutLe32(body, record.version.major);
+    PutLe32(body, record.version.minor);
+    PutLe32(body, record.version.build);
+    PutLe32(body, record.version.revision);
+    PutCountedText(body, record.installDir);
+    PutLe32(body, static_cast<uint32_t>(record.files.size()));
     for (const InstallRecordFile& file : record.files) {
-        PutText(body, file.path);
-        Put64(body, file.size);
+        PutCountedText(body, file.path);
+        PutLe64(body, file.size);
         body.insert(body.end(), file.sha256, file.sha256 + kInstallRecordHashSize);
     }
-    Put32(body, static_cast<uint32_t>(record.directories.size()));
-    for (const std::u16string& directory : record.directories) PutText(body, directory);
-    Put32(body, static_cast<uint32_t>(record.registryValues.size()));
+    PutLe32(body, static_cast<uint32_t>(record.directories.size()));
+    for (const std::u16string& directory : record.directories) PutCountedText(body, directory);
+    PutLe32(body, static_cast<uint32_t>(record.registryValues.size()));
     for (const InstallRecordValue& value : record.registryValues) {
-        Put32(body, value.root);
-        Put32(body, value.view);
-        PutText(body, value.subKey);
-        PutText(body, value.valueName);
+        PutLe32(body, value.root);
+        PutLe32(body, value.view);
+        PutCountedText(body, value.subKey);
+        PutCountedText(body, value.valueName);
     }
-    Put32(body, static_cast<uint32_t>(record.registryKeys.size()));
+    PutLe32(body, static_cast<uint32_t>(record.registryKeys.size()));
     for (const InstallRecordKey& key : record.registryKeys) {
-        Put32(body, key.root);
-        Put32(body, key.view);
-        PutText(body, key.subKey);
+        PutLe32(body, key.root);
+        PutLe32(body, key.view);
+        PutCountedText(body, key.subKey);
     }
-    Put32(body, static_cast<uint32_t>(record.certificates.size()));
+    PutLe32(body, static_cast<uint32_t>(record.certificates.size()));
     for (const InstallRecordCertificate& certificate : record.certificates) {
-        Put32(body, certificate.location);
-        PutText(body, certificate.storeName);
-        Put32(body, static_cast<uint32_t>(certificate.sha1.size()));
-        body.insert(body.end(), certificate.sha1.begin(), certificate.sha1.end());
+        PutLe32(body, certificate.location);
+        PutCountedText(body, certificate.storeName);
+        PutCountedBytes(body, certificate.sha1.data(), certificate.sha1.size());
     }
-    Put32(body, static_cast<uint32_t>(record.tasks.size()));
-    for (const std::u16string& task : record.tasks) PutText(body, task);
+    PutLe32(body, static_cast<uint32_t>(record.tasks.size()));
+    for (const std::u16string& task : record.tasks) PutCountedText(body, task);
 
     out.insert(out.end(), kMark, kMark + sizeof kMark);
-    Put32(out, kInstallRecordFormat);
-    Put32(out, static_cast<uint32_t>(body.size()));
-    Put32(out, Crc32(body.data(), body.size()));
+    PutLe32(out, kInstallRecordFormat);
+    PutLe32(out, static_cast<uint32_t>(body.size()));
+    PutLe32(out, Crc32(body.data(), body.size()));
     out.insert(out.end(), body.begin(), body.end());
 }
 
 ResultCode DecodeInstallRecord(const uint8_t* bytes, size_t size, InstallRecord& record) {
     if (!bytes || size < 16 || !std::equal(kMark, kMark + sizeof kMark, bytes)) return ERR_BAD_DATA;
-    Reader head(bytes + 4, 12);
-    const uint32_t format = head.Get32();
-    const uint32_t length = head.Get32();
-    const uint32_t check = head.Get32();
+    const uint32_t format = GetLe32(bytes + 4);
+    const uint32_t length = GetLe32(bytes + 8);
+    const uint32_t check = GetLe32(bytes + 12);
     if (format != kInstallRecordFormat || length > kMaxBodyBytes || length != size - 16) return ERR_BAD_DATA;
     const uint8_t* body = bytes + 16;
     if (Crc32(body, length) != check) return ERR_BAD_DATA;
 
-    Reader reader(body, length);
+    ByteReader reader(body, length);
     InstallRecord decoded;
     decoded.version.major = reader.Get32();
     decoded.version.minor = reader.Get32();

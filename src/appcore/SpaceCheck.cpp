@@ -1,5 +1,7 @@
 #include "appcore/SpaceCheck.h"
 
+#include "text/NumberText.h"
+
 namespace {
 
 uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
@@ -12,15 +14,6 @@ bool SameVolume(const std::u16string& a, const std::u16string& b) {
         if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
     }
     return true;
-}
-
-std::u16string Decimal(uint64_t value) {
-    std::u16string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return digits;
 }
 
 }  // namespace
@@ -46,8 +39,8 @@ void AddPlannedWrite(std::vector<VolumeSpace>& volumes, const std::u16string& vo
 bool FindSpaceShortage(const std::vector<VolumeSpace>& volumes, std::u16string& failure) {
     for (const VolumeSpace& entry : volumes) {
         if (entry.needed > entry.available) {
-            failure = u"needs " + Decimal(entry.needed) + u" bytes on " + entry.volume + u", " +
-                      Decimal(entry.available) + u" free";
+            failure = u"needs " + DecimalText16(entry.needed) + u" bytes on " + entry.volume + u", " +
+                      DecimalText16(entry.available) + u" free";
             return true;
         }
     }

@@ -1,5 +1,7 @@
 #include "appcore/UnattendedSwitches.h"
 
+#include "text/NumberText.h"
+
 namespace {
 
 char16_t Fold(char16_t c) {
@@ -36,15 +38,6 @@ uint32_t DecimalOf(const std::u16string& text) {
         value = value * 10 + static_cast<uint64_t>(c - u'0');
     }
     return value > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(value);
-}
-
-std::u16string Decimal(uint32_t value) {
-    std::u16string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return digits;
 }
 
 }  // namespace
@@ -111,6 +104,6 @@ std::u16string CopyParameters(bool silent, const std::u16string& logPath,
     parameters += u" " + QuoteArgument(u"/UNINSTALLCOPY=" + copyPath);
     parameters += u" " + QuoteArgument(u"/LAUNCHER=" + launcherPath);
     parameters += u" " + QuoteArgument(u"/LAUNCHERPARK=" + parkingPath);
-    if (reportHandle != 0) parameters += u" /LAUNCHERREPORT=" + Decimal(reportHandle);
+    if (reportHandle != 0) parameters += u" /LAUNCHERREPORT=" + DecimalText16(reportHandle);
     return parameters;
 }

@@ -55,6 +55,20 @@ std::u16string TouchKey(const CertStoreChoice& choice, const std::vector<uint8_t
     return key;
 }
 
+// The journal that saves `cert` before this change, with the certificate's
+// hash in `hash`. Null when nothing is saved: no run is journaled or the
+// run saved this certificate in this store before (`rc` RESULT_OK), or its
+// hash could not be had (`rc` says why).
+ChangeJournal* JournalForFirstTouch(const CertStoreChoice& choice, PCCERT_CONTEXT cert, std::vector<uint8_t>& hash,
+                                    ResultCode& rc) {
+    rc = RESULT_OK;
+    ChangeJournal* journal = ActiveChangeJournal();
+    if (!journal) return nullptr;
+    rc = Sha1Of(cert, hash);
+    if (rc != RESULT_OK) return nullptr;
+    return journal->FirstTouch(TouchKey(choice, hash)) ? journal : nullptr;
+}
+
 UndoRecord StoreRecord(UndoKind kind, uint16_t change, const CertStoreChoice& choice) {
     UndoRecord record;
     record.kind = kind;
@@ -128,12 +142,10 @@ ResultCode UndoSaved(const UndoRecord& record) {
 }  // namespace
 
 ResultCode SaveCertificateBeforeAdd(HCERTSTORE store, const CertStoreChoice& choice, PCCERT_CONTEXT cert) {
-    ChangeJournal* journal = ActiveChangeJournal();
-    if (!journal) return RESULT_OK;
     std::vector<uint8_t> hash;
-    ResultCode rc = Sha1Of(cert, hash);
-    if (rc != RESULT_OK) return rc;
-    if (!journal->FirstTouch(TouchKey(choice, hash))) return RESULT_OK;
+    ResultCode rc = RESULT_OK;
+    ChangeJournal* journal = JournalForFirstTouch(choice, cert, hash, rc);
+    if (!journal) return rc;
 
     CertContext present(FindByHash(store, hash));
     if (!present.Get()) {
@@ -148,12 +160,10 @@ ResultCode SaveCertificateBeforeAdd(HCERTSTORE store, const CertStoreChoice& cho
 }
 
 ResultCode SaveCertificateBeforeDelete(const CertStoreChoice& choice, PCCERT_CONTEXT cert) {
-    ChangeJournal* journal = ActiveChangeJournal();
-    if (!journal) return RESULT_OK;
     std::vector<uint8_t> hash;
-    ResultCode rc = Sha1Of(cert, hash);
-    if (rc != RESULT_OK) return rc;
-    if (!journal->FirstTouch(TouchKey(choice, hash))) return RESULT_OK;
+    ResultCode rc = RESULT_OK;
+    ChangeJournal* journal = JournalForFirstTouch(choice, cert, hash, rc);
+    if (!journal) return rc;
     UndoRecord record = StoreRecord(UNDO_CERTIFICATE_SAVED, UNDO_CHANGE_REMOVE, choice);
     rc = Serialise(cert, record.data);
     if (rc != RESULT_OK) return rc;

@@ -3,35 +3,13 @@
 #include "sysutil/JournalFormat.h"
 
 #include "package/PackageInfo.h"
+#include "sysutil/ByteCoding.h"
 
 namespace {
 
 constexpr uint8_t kMagic[4] = {'Z', 'V', '2', 'J'};
 // A product code or a backup path longer than this is taken for damage.
 constexpr uint32_t kMaxTextUnits = 32768;
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-uint32_t Get32(const uint8_t* at) {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(at[i]) << (8 * i);
-    return value;
-}
-
-void PutText(std::vector<uint8_t>& out, const std::u16string& text) {
-    for (char16_t unit : text) {
-        out.push_back(static_cast<uint8_t>(unit));
-        out.push_back(static_cast<uint8_t>(unit >> 8));
-    }
-}
-
-std::u16string GetText(const uint8_t* at, uint32_t units) {
-    std::u16string text(units, u'\0');
-    for (uint32_t i = 0; i < units; ++i) text[i] = static_cast<char16_t>(at[2 * i] | (at[2 * i + 1] << 8));
-    return text;
-}
 
 char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
@@ -138,10 +116,10 @@ bool IsBackupDirectoryPath(const std::u16string& path) {
 
 void EncodeJournalHeader(const std::u16string& productCode, std::vector<uint8_t>& out) {
     std::vector<uint8_t> header(kMagic, kMagic + 4);
-    Put32(header, JOURNAL_FORMAT_VERSION);
-    Put32(header, static_cast<uint32_t>(productCode.size()));
-    PutText(header, productCode);
-    Put32(header, Crc32(header.data(), header.size()));
+    PutLe32(header, JOURNAL_FORMAT_VERSION);
+    PutLe32(header, static_cast<uint32_t>(productCode.size()));
+    PutUtf16(header, productCode);
+    PutLe32(header, Crc32(header.data(), header.size()));
     out.insert(out.end(), header.begin(), header.end());
 }
 
@@ -149,13 +127,13 @@ size_t DecodeJournalHeader(const uint8_t* bytes, size_t size, std::u16string& pr
     if (!bytes || size < 16) return 0;
     for (int i = 0; i < 4; ++i)
         if (bytes[i] != kMagic[i]) return 0;
-    if (Get32(bytes + 4) != JOURNAL_FORMAT_VERSION) return 0;
-    const uint32_t units = Get32(bytes + 8);
+    if (GetLe32(bytes + 4) != JOURNAL_FORMAT_VERSION) return 0;
+    const uint32_t units = GetLe32(bytes + 8);
     if (units > kMaxTextUnits) return 0;
     const size_t checked = 12 + static_cast<size_t>(units) * 2;
     if (size - 4 < checked) return 0;
-    if (Get32(bytes + checked) != Crc32(bytes, checked)) return 0;
-    productCode = GetText(bytes + 12, units);
+    if (GetLe32(bytes + checked) != Crc32(bytes, checked)) return 0;
+    productCode = GetUtf16(bytes + 12, units);
     return checked + 4;
 }
 
@@ -173,9 +151,9 @@ std::vector<UndoRecord> DecodeJournalRecords(const uint8_t* bytes, size_t size, 
 
 void EncodeBackupListEntry(const std::u16string& directory, std::vector<uint8_t>& out) {
     std::vector<uint8_t> text;
-    PutText(text, directory);
-    Put32(out, static_cast<uint32_t>(directory.size()));
-    Put32(out, Crc32(text.data(), text.size()));
+    PutUtf16(text, directory);
+    PutLe32(out, static_cast<uint32_t>(directory.size()));
+    PutLe32(out, Crc32(text.data(), text.size()));
     out.insert(out.end(), text.begin(), text.end());
 }
 
@@ -183,12 +161,12 @@ std::vector<std::u16string> DecodeBackupList(const uint8_t* bytes, size_t size) 
     std::vector<std::u16string> entries;
     size_t offset = 0;
     while (bytes && size - offset >= 8) {
-        const uint32_t units = Get32(bytes + offset);
-        const uint32_t check = Get32(bytes + offset + 4);
+        const uint32_t units = GetLe32(bytes + offset);
+        const uint32_t check = GetLe32(bytes + offset + 4);
         if (units > kMaxTextUnits || (size - offset - 8) / 2 < units) break;
         const uint8_t* text = bytes + offset + 8;
         if (Crc32(text, static_cast<size_t>(units) * 2) != check) break;
-        entries.push_back(GetText(text, units));
+        entries.push_back(GetUtf16(text, units));
         offset += 8 + static_cast<size_t>(units) * 2;
     }
     return entries;

@@ -2,6 +2,7 @@
 
 #include "sysutil/RegistryOpsCore.h"
 #include "sysutil/UndoRecord.h"
+#include "text/NumberText.h"
 
 namespace {
 
@@ -18,16 +19,6 @@ const RootNumber kRoots[] = {
     {REGISTRY_ROOT_CURRENT_CONFIG, UNDO_ROOT_CURRENT_CONFIG},
 };
 
-void AppendNumber(std::u16string& out, uint64_t number) {
-    char16_t digits[24];
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<char16_t>(u'0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count != 0) out.push_back(digits[--count]);
-}
-
 void AppendUpper(std::u16string& out, const std::u16string& text) {
     for (char16_t c : text) out.push_back(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c);
 }
@@ -35,9 +26,9 @@ void AppendUpper(std::u16string& out, const std::u16string& text) {
 std::u16string Prefix(const char16_t* kind, uint32_t undoRoot, uint32_t view) {
     std::u16string key = kind;
     key += u':';
-    AppendNumber(key, undoRoot);
+    key += DecimalText16(undoRoot);
     key += u':';
-    AppendNumber(key, view);
+    key += DecimalText16(view);
     key += u':';
     return key;
 }
@@ -64,7 +55,7 @@ uint32_t RegistryUndoView(int32_t key64) { return key64 != 0 ? 1u : 0u; }
 std::u16string RegistryValueTouchKey(uint32_t undoRoot, uint32_t view, const std::u16string& subKey,
                                      const std::u16string& valueName) {
     std::u16string key = Prefix(u"reg", undoRoot, view);
-    AppendNumber(key, subKey.size());
+    key += DecimalText16(subKey.size());
     key += u':';
     AppendUpper(key, subKey);
     key += u'\\';

@@ -11,6 +11,18 @@ void AppendDecimal(std::string& text, uint32_t value, unsigned width) {
     while (count != 0) text.push_back(digits[--count]);
 }
 
+std::u16string DecimalText16(uint64_t value) {
+    char16_t digits[20];  // 18446744073709551615
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    std::u16string text;
+    while (count != 0) text.push_back(digits[--count]);
+    return text;
+}
+
 size_t SignedDecimalText(int32_t value, char (&text)[12]) {
     // The magnitude in unsigned arithmetic, which holds that of INT32_MIN.
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);

@@ -9,6 +9,9 @@
 // `value` in decimal, zeros in front up to `width` digits ("%0*u").
 void AppendDecimal(std::string& text, uint32_t value, unsigned width = 1);
 
+// `value` in decimal as UTF-16 text ("%llu"), for the engine's wide texts.
+std::u16string DecimalText16(uint64_t value);
+
 // `value` in decimal, '-' in front of a negative one ("%d").
 void AppendSignedDecimal(std::string& text, int32_t value);
 // The same into `text`, with its NUL; answers the length.

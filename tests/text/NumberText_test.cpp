@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "text/NumberText.h"
 
@@ -22,6 +23,13 @@ TEST(NumberText, WritesWhatPrintfWrites) {
         std::string text = "x";
         AppendDecimal(text, c.value, c.width);
         EXPECT_EQ(std::string("x") + expected, text) << c.value << " in " << c.width;
+    }
+
+    const uint64_t wideCases[] = {0, 9, 10, 4294967295u, 4294967296u, 18446744073709551615u};
+    for (uint64_t value : wideCases) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%llu", static_cast<unsigned long long>(value));
+        EXPECT_EQ(std::u16string(expected, expected + std::strlen(expected)), DecimalText16(value)) << value;
     }
 
     const int32_t signedCases[] = {0, 1, -1, 9, -10, 1033, INT_MAX, INT_MIN};
