@@ -149,7 +149,8 @@ measure() {  # contender, command...
 }
 check_tree() {  # dir, expected files, name
   local n
-  n=$(find "$1" -type f -name '*.bin' 2>/dev/null | wc -l)
+  # A directory that is not there holds no file.
+  n=$({ find "$1" -type f -name '*.bin' 2>/dev/null || true; } | wc -l)
   [ "$n" -eq "$2" ] || { echo "bench: $3 left $n files in $1, not $2" >&2; exit 1; }
 }
 
@@ -255,7 +256,8 @@ NSI
            timeout 120 "${wine[@]}" reg delete "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{0B9C7E41-52D3-4A6F-9E18-7C2D4B5A6E90}" /f >/dev/null 2>&1 || true ;;
         5) log="$drive_c/bench-fail-$run.log"
            rm -f "$log"
-           expected_status=1603 measure ours_fail "$work/fails.exe" /S "/LOG=$(winpath "$log")"
+           # 1603, of which the process's status keeps the low 8 bits.
+           expected_status=$((1603 & 255)) measure ours_fail "$work/fails.exe" /S "/LOG=$(winpath "$log")"
            check_tree "$ours_dir" 0 "the failing installer"
            rolled=$(sed -n 's/.*Rolled back \([0-9]*\) changes in \([0-9]*\) ms.*/\2/p' "$log" | tail -n 1)
            [ -n "$rolled" ] || { echo "bench: the failing installer logged no rollback ($log)" >&2; exit 1; }

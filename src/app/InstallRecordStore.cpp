@@ -14,6 +14,8 @@
 #include "package/Sha256.h"
 #include "platform/LongPath.h"
 #include "platform/ParallelWork.h"
+#include "sysutil/CertificateUndo.h"
+#include "sysutil/ChangeJournal.h"
 #include "sysutil/AdminToken.h"
 #include "sysutil/DirectoryUtils.h"
 #include "sysutil/FileUtils.h"
@@ -166,10 +168,19 @@ ResultCode RemoveKeyTree(const InstallRecordKey& key, Notes& notes) {
     return RESULT_OK;
 }
 
-void LeaveCertificates(const std::vector<InstallRecordCertificate>& certificates, Notes& notes) {
-    for (const InstallRecordCertificate& certificate : certificates)
-        notes.Say(u"Left certificate " + Hex(certificate.sha1) + u" in store " + certificate.storeName +
-                u": a single certificate is not removed by the installer");
+ResultCode RemoveCertificates(const std::vector<InstallRecordCertificate>& certificates, Notes& notes) {
+    for (const InstallRecordCertificate& certificate : certificates) {
+        const ResultCode rc =
+            RemoveCertificateByHash(certificate.location, certificate.storeName, certificate.sha1);
+        if (rc != RESULT_OK) {
+            notes.Fail(u"Could not remove certificate " + Hex(certificate.sha1) + u" from store " +
+                           certificate.storeName,
+                       rc);
+            return rc;
+        }
+        notes.Say(u"Removed certificate " + Hex(certificate.sha1) + u" from store " + certificate.storeName);
+    }
+    return RESULT_OK;
 }
 
 ResultCode RemoveTasks(const std::vector<std::u16string>& tasks, Notes& notes) {
@@ -214,6 +225,7 @@ struct MeasureWork {
 
 void MeasureOne(void* context, size_t index) {
     MeasureWork& work = *static_cast<MeasureWork*>(context);
+    if (work.present[index]) return;  // measured as the run wrote it
     InstallRecordFile& file = (*work.files)[index];
     const ResultCode rc = MeasureInstalledFile((*work.sources)[index], file);
     if (rc == RESULT_OK) {
@@ -363,6 +375,24 @@ ResultCode MachineRecordProbe::MeasureFiles(const std::vector<std::u16string>& s
     work.files = &files;
     work.present.assign(sources.size(), 0);
     work.results.assign(sources.size(), RESULT_OK);
+    // What the run's writes measured on their way is not read again, as
+    // long as the file is as the write left it (its size and last-write
+    // time).
+    const ChangeJournal* journal = ActiveChangeJournal();
+    for (size_t i = 0; journal && i < sources.size(); ++i) {
+        ChangeJournal::WrittenFile written;
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!journal->FindWritten(sources[i], written) ||
+            !GetFileAttributesExW(W(ExtendedLengthPath(sources[i])), GetFileExInfoStandard, &data))
+            continue;
+        const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        const uint64_t lastWrite = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                   data.ftLastWriteTime.dwLowDateTime;
+        if (size != written.size || lastWrite != written.lastWrite) continue;
+        files[i].size = size;
+        std::copy(written.sha256, written.sha256 + SHA256_DIGEST_SIZE, files[i].sha256);
+        work.present[i] = 1;
+    }
     RunParallelWork(sources.size(), MeasureOne, &work, &work.stop);
     for (size_t i = 0; i < sources.size(); ++i) {
         if (work.results[i] != RESULT_OK) {
@@ -430,7 +460,8 @@ ResultCode RemoveDroppedItems(const InstallRecord& previous, const InstallRecord
         rc = RemoveKeyTree(key, notes);
         if (rc != RESULT_OK) return rc;
     }
-    LeaveCertificates(dropped.certificates, notes);
+    rc = RemoveCertificates(dropped.certificates, notes);
+    if (rc != RESULT_OK) return rc;
     rc = RemoveTasks(dropped.tasks, notes);
     if (rc != RESULT_OK) return rc;
     return RemoveEmptyDirectories(dropped.directories, notes);
@@ -453,7 +484,8 @@ ResultCode RemoveRecordedItems(const InstallRecord& record, std::vector<std::u16
         rc = RemoveKeyTree(key, notes);
         if (rc != RESULT_OK) return rc;
     }
-    LeaveCertificates(record.certificates, notes);
+    rc = RemoveCertificates(record.certificates, notes);
+    if (rc != RESULT_OK) return rc;
     rc = RemoveTasks(record.tasks, notes);
     if (rc != RESULT_OK) return rc;
     return RemoveEmptyDirectories(record.directories, notes);

@@ -65,7 +65,7 @@ ResultCode BuildInstallRecordOfRun(const std::vector<UndoRecord>& runRecords, co
 // file still as it was installed (size and SHA-256) is deleted; one changed
 // since is kept and logged; dropped registry values deleted; dropped keys
 // deleted when empty (deepest first); dropped tasks deleted; dropped
-// certificates logged and left (no single certificate is removed here);
+// certificates removed (RemoveCertificateByHash, saved first);
 // dropped directories deleted when empty (deepest first). Items already
 // gone are no failure. The first failing removal ends the clean-up and is
 // the result. Every decision is a line of the log, and of `decisions` when
@@ -75,7 +75,7 @@ ResultCode RemoveDroppedItems(const InstallRecord& previous, const InstallRecord
 
 // An uninstall's completion after the script's own list: every recorded
 // file still there, the registry values, the created keys with their
-// trees, the certificates (logged and left, as above), the tasks, and then
+// trees, the certificates, the tasks, and then
 // the recorded directories that are empty (deepest first: a directory
 // holding a user's file stays, with the file). Nothing unrecorded is
 // touched. The first failing removal ends it and is the result. Decisions

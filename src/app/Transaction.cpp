@@ -407,6 +407,31 @@ ResultCode Transaction::Write(const std::vector<UndoRecord>& records) {
 
 bool Transaction::FirstTouch(const std::u16string& key) { return touched_.insert(key).second; }
 
+namespace {
+
+// A path as the notes of written files know it: without the long-path
+// prefix, in the system's upper case (file names compare so).
+std::u16string WrittenKey(const std::u16string& path) {
+    std::u16string key = path.compare(0, 4, u"\\\\?\\") == 0 ? path.substr(4) : path;
+    if (!key.empty()) CharUpperBuffW(reinterpret_cast<wchar_t*>(&key[0]), static_cast<DWORD>(key.size()));
+    return key;
+}
+
+}  // namespace
+
+void Transaction::NoteWritten(const std::u16string& path, const WrittenFile& file) {
+    writtenFiles_[WrittenKey(path)] = file;
+}
+
+void Transaction::ForgetWritten(const std::u16string& path) { writtenFiles_.erase(WrittenKey(path)); }
+
+bool Transaction::FindWritten(const std::u16string& path, WrittenFile& file) const {
+    const auto found = writtenFiles_.find(WrittenKey(path));
+    if (found == writtenFiles_.end()) return false;
+    file = found->second;
+    return true;
+}
+
 ResultCode Transaction::ListBackupDirectory(const std::u16string& directory) {
     if (!backupList_) {
         const ResultCode rc =

@@ -65,6 +65,9 @@ public:
     ResultCode AppendAll(const std::vector<UndoRecord>& records) override;
 
     bool FirstTouch(const std::u16string& key) override;
+    void NoteWritten(const std::u16string& path, const WrittenFile& file) override;
+    void ForgetWritten(const std::u16string& path) override;
+    bool FindWritten(const std::u16string& path, WrittenFile& file) const override;
 
     // A fresh name in a backup directory of the run on the volume of
     // `path`: "<journal dir>Backup\" on the journal's volume; elsewhere a
@@ -122,6 +125,7 @@ private:
     bool ended_ = false;
     std::vector<UndoRecord> records_;
     std::set<std::u16string> touched_;
+    std::map<std::u16string, WrittenFile> writtenFiles_;  // by WrittenKey of the path
     // Backup directory of each volume (its root folded to upper case).
     std::map<std::u16string, std::u16string> backupDirectories_;
     uint32_t backupCount_ = 0;

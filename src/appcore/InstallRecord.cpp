@@ -281,6 +281,7 @@ struct RunEffect {
                 break;
             case UNDO_DIRECTORY_CREATED:
             case UNDO_DIRECTORY_SAVED:
+            case UNDO_DIRECTORY_MOVED:
                 if (text.empty()) break;
                 if (!write)
                     RemoveTree(text);

@@ -12,6 +12,10 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "ResultCode.h"
 #include "sysutil/CertStore.h"
 
@@ -27,3 +31,13 @@ ResultCode SaveCertificateBeforeAdd(HCERTSTORE store, const CertStoreChoice& cho
 // record and the rest) as UNDO_CERTIFICATE_SAVED with the change
 // UNDO_CHANGE_REMOVE.
 ResultCode SaveCertificateBeforeDelete(const CertStoreChoice& choice, PCCERT_CONTEXT cert);
+
+// Deletes the certificate whose SHA-1 hash is `sha1` from the system store
+// `storeName` at `location` (CERT_STORE_LOCATION_*), as an upgrade or an
+// uninstall removes one its install added: saved first through the active
+// journal (SaveCertificateBeforeDelete), so that a rollback brings it back.
+// 0 also when the store or the certificate is not there; ERR_BAD_DATA for a
+// hash of another length or an unknown location; otherwise the failure of
+// the save or of the deletion.
+ResultCode RemoveCertificateByHash(uint32_t location, const std::u16string& storeName,
+                                   const std::vector<uint8_t>& sha1);

@@ -180,3 +180,34 @@ ResultCode UndoCertificateChange(const UndoRecord& record) {
             return ERR_BAD_DATA;
     }
 }
+
+ResultCode RemoveCertificateByHash(uint32_t location, const std::u16string& storeName,
+                                   const std::vector<uint8_t>& sha1) {
+    if (sha1.size() != kSha1Bytes) return ERR_BAD_DATA;
+    CertStoreChoice choice;
+    choice.name = storeName;
+    choice.location = location;
+    // The record's way of opening the store: the same location and name.
+    const UndoRecord where = StoreRecord(UNDO_CERTIFICATE_ADDED, UNDO_CHANGE_REMOVE, choice);
+    CertStoreHandle store;
+    ResultCode rc = OpenRecordStore(where, true, store);
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return RESULT_OK;
+    if (rc != RESULT_OK) return rc;
+    bool deleted = false;
+    PCCERT_CONTEXT cert;
+    while ((cert = FindByHash(store.Get(), sha1)) != nullptr) {
+        rc = SaveCertificateBeforeDelete(choice, cert);
+        if (rc != RESULT_OK) {
+            Crypt().freeContext(cert);
+            break;
+        }
+        // Deleting releases the context, whatever the result.
+        if (!Crypt().deleteFromStore(cert)) {
+            rc = LastErrorOr(ERR_FAILED);
+            break;
+        }
+        deleted = true;
+    }
+    if (deleted) CommitCertStore(store.Get());
+    return rc;
+}

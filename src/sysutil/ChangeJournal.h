@@ -35,6 +35,25 @@ public:
     // directory of the run, where a backup of `path` can be linked, copied
     // or renamed to. The directory is made on first use.
     virtual ResultCode BackupPathFor(const std::u16string& path, std::u16string& backup) = 0;
+
+    // What a write of the run left in a file, measured while the bytes
+    // went by, so that the install record need not read the file again:
+    // its size, SHA-256 and the last-write time the file had just after.
+    // A later change of the file (a time or size that differ) makes the
+    // note worthless; Forget drops it at once. The journal keeps the notes
+    // in memory only; the default keeps none.
+    struct WrittenFile {
+        uint64_t size = 0;
+        uint64_t lastWrite = 0;  // FILETIME as 64 bits
+        uint8_t sha256[32] = {};
+    };
+    virtual void NoteWritten(const std::u16string& path, const WrittenFile& file) { (void)path, (void)file; }
+    virtual void ForgetWritten(const std::u16string& path) { (void)path; }
+    // The note of `path`; false when there is none.
+    virtual bool FindWritten(const std::u16string& path, WrittenFile& file) const {
+        (void)path, (void)file;
+        return false;
+    }
 };
 
 // The journal of the running transaction, or null when none is open. Set by

@@ -80,7 +80,12 @@ ResultCode DeleteDirectoryTree(const char16_t* path) {
     if (path == nullptr) {
         return ERR_INVALID_PARAMETER;
     }
-    // The whole tree is saved (files as backups) before its first entry goes.
+    // Inside a transaction the tree goes aside whole, in one rename; only
+    // when it cannot (a file in it held open) is it saved entry by entry
+    // (files as backups) before its first entry goes.
+    bool moved = false;
+    const ResultCode aside = MoveTreeAside(path, moved);
+    if (aside != RESULT_OK || moved) return aside;
     const ResultCode saved = SaveTreeBeforeRemove(path);
     if (saved != RESULT_OK) {
         return saved;

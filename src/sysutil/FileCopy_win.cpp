@@ -1,8 +1,12 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <memory>
+#include <new>
 #include <string>
 
+#include "package/Sha256.h"
+#include "sysutil/ChangeJournal.h"
 #include "sysutil/FileUtils.h"
 #include "sysutil/FileUtilsCommon_win.h"
 #include "sysutil/Handles.h"
@@ -61,6 +65,19 @@ ResultCode WriteAll(HANDLE file, const uint8_t* bytes, DWORD size) {
 
 bool NameTaken(ResultCode error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
+// A write's bytes measured on their way to the file: their number and
+// SHA-256. `ok` is false when the source could not be measured (a copy
+// the system makes from a file on disk).
+struct WriteMeasure {
+    Sha256 hash;
+    uint64_t size = 0;
+    bool ok = true;
+    void Add(const uint8_t* bytes, size_t count) {
+        if (ok && !hash.Update(bytes, count)) ok = false;
+        size += count;
+    }
+};
+
 // Where the new file's bytes come from: a file on disk, or bytes in memory
 // (an entry of the installer's own package).
 class CopySource {
@@ -70,8 +87,9 @@ public:
     // none, ERR_INVALID_PARAMETER when the source is a directory.
     virtual ResultCode Check() const = 0;
     // Writes the bytes to `target`, replacing a file there unless
-    // `failIfExists`. 0 or the system's error; no partial file is left.
-    virtual ResultCode WriteTo(const char16_t* target, bool failIfExists) const = 0;
+    // `failIfExists`, measuring them into `measure` when it is given. 0 or
+    // the system's error; no partial file is left.
+    virtual ResultCode WriteTo(const char16_t* target, bool failIfExists, WriteMeasure* measure) const = 0;
     virtual ResultCode Version(FileVersion& version) const = 0;
     // Whether the version is read from the new file made next to the
     // target rather than from the source itself.
@@ -88,7 +106,8 @@ public:
         }
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ERR_INVALID_PARAMETER : RESULT_OK;
     }
-    ResultCode WriteTo(const char16_t* target, bool failIfExists) const override {
+    ResultCode WriteTo(const char16_t* target, bool failIfExists, WriteMeasure* measure) const override {
+        if (measure) measure->ok = false;
         return CurrentFileSteps().copyFile(path_, target, failIfExists);
     }
     ResultCode Version(FileVersion& version) const override {
@@ -103,7 +122,7 @@ class BytesSource : public CopySource {
 public:
     BytesSource(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
     ResultCode Check() const override { return RESULT_OK; }
-    ResultCode WriteTo(const char16_t* target16, bool failIfExists) const override {
+    ResultCode WriteTo(const char16_t* target16, bool failIfExists, WriteMeasure* measure) const override {
         const std::wstring target = Extended(Wide(target16));
         // A new file made here takes the access rights its directory hands
         // down, as a copied file does.
@@ -124,6 +143,7 @@ public:
                 DeleteFileW(target.c_str());
                 return error;
             }
+            if (measure) measure->Add(bytes_ + done, piece);
             done += piece;
         }
         return RESULT_OK;
@@ -142,7 +162,7 @@ class PiecesSource : public CopySource {
 public:
     explicit PiecesSource(const PieceSource& source) : source_(source) {}
     ResultCode Check() const override { return RESULT_OK; }
-    ResultCode WriteTo(const char16_t* target16, bool failIfExists) const override {
+    ResultCode WriteTo(const char16_t* target16, bool failIfExists, WriteMeasure* measure) const override {
         const std::wstring target = Extended(Wide(target16));
         UniqueHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr,
                                       failIfExists ? CREATE_NEW : CREATE_ALWAYS,
@@ -152,6 +172,7 @@ public:
         }
         ResultCode error = RESULT_OK;
         const bool read = source_.Pieces([&](const uint8_t* bytes, size_t size) {
+            if (measure) measure->Add(bytes, size);
             while (size > 0) {
                 const DWORD piece = static_cast<DWORD>(size < (8u << 20) ? size : (8u << 20));
                 error = WriteAll(file.Get(), bytes, piece);
@@ -185,6 +206,19 @@ bool SourceIsOlder(const CopySource& source, const char16_t* target) {
         return false;
     }
     return CompareVersions(sourceVersion, targetVersion) < 0;
+}
+
+// Tells the journal what the write left in `target`, with the file's
+// last-write time as it is now (a later change shows in it).
+void NoteMeasuredWrite(ChangeJournal& journal, const char16_t* target, WriteMeasure& measure) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!measure.ok || !GetFileAttributesExW(Extended(Wide(target)).c_str(), GetFileExInfoStandard, &data)) return;
+    ChangeJournal::WrittenFile file;
+    file.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (file.size != measure.size || !measure.hash.Finish(file.sha256)) return;
+    file.lastWrite = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                     data.ftLastWriteTime.dwLowDateTime;
+    journal.NoteWritten(target, file);
 }
 
 // One rename through the file steps; false with the error in
@@ -270,7 +304,7 @@ ResultCode Stage(const CopySource& source, const char16_t* target16, std::wstrin
     ResultCode copied = ERR_FAILED;
     for (int i = 0; i < kSideNameTries; ++i) {
         staged = SideName(Wide(target16), L"_New_");
-        copied = source.WriteTo(FromWide(staged).c_str(), true);
+        copied = source.WriteTo(FromWide(staged).c_str(), true, nullptr);
         if (!NameTaken(copied)) return copied;
     }
     return copied;
@@ -284,11 +318,19 @@ ResultCode PutFileReplacing(const CopySource& source, const char16_t* target16,
     if (saved != RESULT_OK) {
         return saved;
     }
+    // A note of an earlier write of the run to this target is worthless
+    // from here on.
+    ChangeJournal* journal = ActiveChangeJournal();
+    if (journal) journal->ForgetWritten(target16);
     // Most targets do not exist yet: one plain write that refuses to
     // overwrite settles them without looking at either path first. Any
     // failure (a target that exists, a missing source, a directory) takes
-    // the careful way below, which also gives the answer.
-    if (source.WriteTo(target16, true) == RESULT_OK) {
+    // the careful way below, which also gives the answer. Inside a
+    // transaction the bytes are measured on their way, for the install
+    // record.
+    std::unique_ptr<WriteMeasure> measure(journal ? new (std::nothrow) WriteMeasure : nullptr);
+    if (source.WriteTo(target16, true, measure.get()) == RESULT_OK) {
+        if (measure) NoteMeasuredWrite(*journal, target16, *measure);
         return RESULT_OK;
     }
     const ResultCode checked = source.Check();
@@ -299,7 +341,7 @@ ResultCode PutFileReplacing(const CopySource& source, const char16_t* target16,
     const DWORD targetAttributes = GetFileAttributesW(target.c_str());
     if (targetAttributes == INVALID_FILE_ATTRIBUTES) {
         // Nothing to lose: the copy goes straight to the target.
-        return source.WriteTo(target16, false);
+        return source.WriteTo(target16, false, nullptr);
     }
     if (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         return ERR_INVALID_PARAMETER;

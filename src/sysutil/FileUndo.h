@@ -40,6 +40,15 @@ ResultCode SaveDirectoryBeforeCreate(const std::u16string& dir);
 // journal (the backups made then go).
 ResultCode SaveTreeBeforeRemove(const std::u16string& dir);
 
+// Removes the directory `dir` with everything in it by moving it whole to a
+// backup path of the run on its volume (one rename: what a removal of a
+// large tree costs is paid once, by the commit), after saving
+// UNDO_DIRECTORY_MOVED. `moved` tells whether it went; when it could not
+// be moved (no journal, a file in it held open, a link, no directory) it is
+// false and the caller removes the tree its own way. 0, or the journal's
+// failure (nothing moved).
+ResultCode MoveTreeAside(const std::u16string& dir, bool& moved);
+
 // Before `source` is recorded to be moved to `target` (empty: deleted) at
 // the next restart: UNDO_RESTART_OPERATION. 0 or the journal's error.
 ResultCode NoteRestartOperation(const std::u16string& source, const std::u16string& target);

@@ -325,6 +325,20 @@ ResultCode UndoFileSaved(const UndoRecord& record) {
     return RESULT_OK;
 }
 
+// The tree moved aside goes back; an empty directory of that name that the
+// run made again gives way (what the run put into it was undone before).
+ResultCode UndoDirectoryMoved(const UndoRecord& record) {
+    if (record.Text(0).empty() || record.Text(1).empty()) return ERR_BAD_DATA;
+    const std::wstring path = Ext(record.Text(0));
+    const std::wstring backup = Ext(record.Text(1));
+    if (GetFileAttributesW(backup.c_str()) == INVALID_FILE_ATTRIBUTES) return RESULT_OK;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !RemoveDirectoryW(path.c_str())) return LastError();
+    const size_t slash = record.Text(0).find_last_of(u'\\');
+    if (slash != std::u16string::npos) MakeDirectories(record.Text(0).substr(0, slash));
+    return MoveFileExW(backup.c_str(), path.c_str(), 0) ? RESULT_OK : LastError();
+}
+
 ResultCode UndoDirectorySaved(const UndoRecord& record) {
     const std::u16string& plain = record.Text(0);
     if (plain.empty()) return ERR_BAD_DATA;
@@ -457,6 +471,27 @@ ResultCode SaveTreeBeforeRemove(const std::u16string& dir) {
     return Write(*journal, records, backups);
 }
 
+ResultCode MoveTreeAside(const std::u16string& dir, bool& moved) {
+    moved = false;
+    ChangeJournal* journal = ActiveChangeJournal();
+    if (journal == nullptr || dir.empty()) return RESULT_OK;
+    std::u16string plain = Plain(dir);
+    while (plain.size() > 3 && plain.back() == u'\\') plain.pop_back();
+    const DWORD attributes = GetFileAttributesW(Ext(plain).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        CurrentFileSteps().isLink(plain.c_str(), attributes)) {
+        return RESULT_OK;
+    }
+    std::u16string backup;
+    if (journal->BackupPathFor(plain, backup) != RESULT_OK) return RESULT_OK;
+    // Saved first: should the rename then fail, the undo finds no backup
+    // and does nothing.
+    const ResultCode rc = journal->Append(Record(UNDO_DIRECTORY_MOVED, UNDO_CHANGE_REMOVE, {plain, backup}));
+    if (rc != RESULT_OK) return rc;
+    moved = CurrentFileSteps().moveFile(FromWide(Ext(plain)).c_str(), FromWide(Ext(backup)).c_str(), 0) == RESULT_OK;
+    return RESULT_OK;
+}
+
 ResultCode NoteRestartOperation(const std::u16string& source, const std::u16string& target) {
     ChangeJournal* journal = ActiveChangeJournal();
     if (journal == nullptr) return RESULT_OK;
@@ -482,6 +517,8 @@ ResultCode UndoFileChange(const UndoRecord& record) {
             return UndoDirectorySaved(record);
         case UNDO_RESTART_OPERATION:
             return UndoRestartOperation(record);
+        case UNDO_DIRECTORY_MOVED:
+            return UndoDirectoryMoved(record);
         default:
             return ERR_BAD_DATA;
     }

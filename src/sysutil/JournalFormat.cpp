@@ -189,6 +189,7 @@ std::u16string UndoKindName(uint16_t kind) {
         "UNDO_TASK_CREATED",
         "UNDO_TASK_SAVED",
         "UNDO_SERVER_REGISTRATION",
+        "UNDO_DIRECTORY_MOVED",
     };
     std::string name;
     if (kind < sizeof names / sizeof names[0] && names[kind]) {

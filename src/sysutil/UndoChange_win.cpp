@@ -8,6 +8,7 @@ ResultCode UndoChange(const UndoRecord& record) {
         case UNDO_DIRECTORY_CREATED:
         case UNDO_DIRECTORY_SAVED:
         case UNDO_RESTART_OPERATION:
+        case UNDO_DIRECTORY_MOVED:
             return UndoFileChange(record);
         case UNDO_REGISTRY_VALUE:
         case UNDO_REGISTRY_KEY_CREATED:

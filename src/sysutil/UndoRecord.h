@@ -72,6 +72,10 @@ enum UndoKind : uint16_t {
     // when it unregisters it (the run registers it). Undo: the registration
     // program run on the file when it is there.
     UNDO_SERVER_REGISTRATION = 14,
+    // texts[0] path of an existing directory about to be removed whole,
+    // texts[1] where it is moved instead (in one rename, on its volume).
+    // Undo: the directory moved back when it is there.
+    UNDO_DIRECTORY_MOVED = 15,
 };
 
 // What the run is about to do to the item a record saves. The install

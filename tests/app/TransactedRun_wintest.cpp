@@ -16,6 +16,8 @@
 #include "app/Transaction.h"
 #include "sysutil/RegistryOps.h"
 
+#include <wincrypt.h>
+
 using namespace ctltest;
 
 namespace {
@@ -65,7 +67,8 @@ protected:
             "<InstallDir>" + dir.Path() + "App</InstallDir><D>" + dir.Path() + "</D><K>" + U8(regKey) + "</K>",
             "<ActionDescString><File><en_us>Copy $[src]</en_us></File><DelFile><en_us>Delete $[src]</en_us></DelFile>"
             "<AddRegister><en_us>Write $[path]</en_us></AddRegister>"
-            "<DelRegister><en_us>Delete $[path]</en_us></DelRegister></ActionDescString>"
+            "<DelRegister><en_us>Delete $[path]</en_us></DelRegister>"
+            "<RegCertFile><en_us>Add $[src]</en_us></RegCertFile></ActionDescString>"
             "<Action name=\"Insall\">" + install + "</Action><Action name=\"Uninstall\">" + uninstall + "</Action>");
         SetupScript& script = controller.Script();
         ASSERT_EQ(0u, script.LoadFromMemory(text.data(), text.size()));
@@ -180,6 +183,48 @@ TEST_F(TransactedRunTest, ServerRegistrationsAreUndoneWithTheirFiles) {
     // The replacing copy was unregistered before the old file came back
     // (its registration again leaves the same mark as the run's).
     EXPECT_TRUE(Exists(dir.Path() + "old.exe.unregserver"));
+}
+
+// Certificates in the current user's store "ZsTransactedRun": the
+// install adds one; an uninstall whose list fails is rolled back and
+// leaves it; one that completes removes what the install added, and
+// nothing else of the store.
+TEST_F(TransactedRunTest, AnUninstallRemovesTheCertificatesItsInstallAdded) {
+    const std::string der = SourcePath("tests/platform/data/rsa2048-sha256.der");
+    const std::string other = SourcePath("tests/platform/data/rsa2048-b.der");
+    auto count = []() {
+        HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                                         CERT_SYSTEM_STORE_CURRENT_USER | CERT_STORE_OPEN_EXISTING_FLAG,
+                                         L"ZsTransactedRun");
+        if (!store) return 0;
+        int n = 0;
+        PCCERT_CONTEXT c = nullptr;
+        while ((c = CertEnumCertificatesInStore(store, c)) != nullptr) ++n;
+        CertCloseStore(store, 0);
+        return n;
+    };
+    const std::string addMine = "<RegCertFile Src=\"" + der + "\" StoreName=\"ZsTransactedRun\"/>";
+    {
+        SetupController someoneElse;
+        Load(someoneElse, "1.0.0.0", "<RegCertFile Src=\"" + other + "\" StoreName=\"ZsTransactedRun\"/>");
+        Events events;
+        ASSERT_EQ(1, Run(someoneElse, RUN_MODE_INSTALL, events));
+        DeleteInstallRecord(U16(kProduct));
+    }
+    const int before = count();
+    ASSERT_GE(before, 1);
+    SetupController controller;
+    Load(controller, "1.0.0.0", addMine, "<File Src=\"$(D)src\\missing.txt\" Dest=\"$(D)m.txt\"/>");
+    Events events;
+    ASSERT_EQ(1, Run(controller, RUN_MODE_INSTALL, events));
+    EXPECT_EQ(before + 1, count());
+    // The uninstall list fails: nothing is removed.
+    EXPECT_EQ(0, Run(controller, RUN_MODE_UNINSTALL, events));
+    EXPECT_EQ(before + 1, count());
+    SetupController remover;
+    Load(remover, "1.0.0.0", addMine);
+    ASSERT_EQ(1, Run(remover, RUN_MODE_UNINSTALL, events));
+    EXPECT_EQ(before, count());
 }
 
 // v1 installs three files and two values; the user changes one file; v2

@@ -113,6 +113,21 @@ TEST_F(FileUndoTest, DeletedFilesAndTreesComeBack) {
     });
 }
 
+// A tree that cannot go aside in one rename (Windows refuses it while a
+// file in it is held open) is saved and removed entry by entry: undone the
+// same.
+TEST_F(FileUndoTest, ATreeThatCannotBeMovedAsideIsSavedEntryByEntry) {
+    FileSteps steps = SetFileSteps(FileSteps{});
+    FileSteps refusing = steps;
+    refusing.moveFile = [](const char16_t*, const char16_t*, uint32_t) -> ResultCode { return ERROR_ACCESS_DENIED; };
+    SetFileSteps(refusing);
+    ChangeAndUndo([&] {
+        ASSERT_EQ(0u, DeleteDirectoryTree(U(dir_ + L"data")));
+        EXPECT_FALSE(Exists(dir_ + L"data"));
+    });
+    SetFileSteps(steps);
+}
+
 TEST_F(FileUndoTest, ADirectoryCopiedOverAnExistingTreeIsUndone) {
     ASSERT_TRUE(CreateDirectoryW((source_ + L"deep").c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((source_ + L"other").c_str(), nullptr));
