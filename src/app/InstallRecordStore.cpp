@@ -16,6 +16,7 @@
 #include "platform/ParallelWork.h"
 #include "sysutil/CertificateUndo.h"
 #include "sysutil/ChangeJournal.h"
+#include "sysutil/WriteDigests.h"
 #include "sysutil/AdminToken.h"
 #include "sysutil/DirectoryUtils.h"
 #include "sysutil/FileUtils.h"
@@ -378,6 +379,7 @@ ResultCode MachineRecordProbe::MeasureFiles(const std::vector<std::u16string>& s
     // What the run's writes measured on their way is not read again, as
     // long as the file is as the write left it (its size and last-write
     // time).
+    DrainWriteDigests();
     const ChangeJournal* journal = ActiveChangeJournal();
     for (size_t i = 0; journal && i < sources.size(); ++i) {
         ChangeJournal::WrittenFile written;

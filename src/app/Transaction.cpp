@@ -10,6 +10,7 @@
 #include "sysutil/AdminToken.h"
 #include "sysutil/FileUtils.h"
 #include "sysutil/JournalFormat.h"
+#include "sysutil/WriteDigests.h"
 #include "sysutil/TemporaryItems.h"
 
 namespace {
@@ -378,6 +379,9 @@ std::u16string Transaction::JournalPath() const { return directory_ + JOURNAL_FI
 
 void Transaction::Deactivate() {
     if (ActiveChangeJournal() == this) SetActiveChangeJournal(nullptr);
+    // The digests of the run's writes are noted into this journal on a
+    // thread of their own: none may come after it has ended.
+    DrainWriteDigests();
 }
 
 void Transaction::CloseFiles() {
@@ -407,6 +411,8 @@ ResultCode Transaction::Write(const std::vector<UndoRecord>& records) {
 
 bool Transaction::FirstTouch(const std::u16string& key) { return touched_.insert(key).second; }
 
+bool Transaction::Touched(const std::u16string& key) const { return touched_.count(key) != 0; }
+
 namespace {
 
 // A path as the notes of written files know it: without the long-path
@@ -420,12 +426,17 @@ std::u16string WrittenKey(const std::u16string& path) {
 }  // namespace
 
 void Transaction::NoteWritten(const std::u16string& path, const WrittenFile& file) {
+    LockHolder hold(writtenLock_);
     writtenFiles_[WrittenKey(path)] = file;
 }
 
-void Transaction::ForgetWritten(const std::u16string& path) { writtenFiles_.erase(WrittenKey(path)); }
+void Transaction::ForgetWritten(const std::u16string& path) {
+    LockHolder hold(writtenLock_);
+    writtenFiles_.erase(WrittenKey(path));
+}
 
 bool Transaction::FindWritten(const std::u16string& path, WrittenFile& file) const {
+    LockHolder hold(writtenLock_);
     const auto found = writtenFiles_.find(WrittenKey(path));
     if (found == writtenFiles_.end()) return false;
     file = found->second;

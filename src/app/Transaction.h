@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "ResultCode.h"
+#include "appcore/Lock.h"
 #include "sysutil/ChangeJournal.h"
 #include "sysutil/Handles.h"
 
@@ -65,6 +66,7 @@ public:
     ResultCode AppendAll(const std::vector<UndoRecord>& records) override;
 
     bool FirstTouch(const std::u16string& key) override;
+    bool Touched(const std::u16string& key) const override;
     void NoteWritten(const std::u16string& path, const WrittenFile& file) override;
     void ForgetWritten(const std::u16string& path) override;
     bool FindWritten(const std::u16string& path, WrittenFile& file) const override;
@@ -125,7 +127,10 @@ private:
     bool ended_ = false;
     std::vector<UndoRecord> records_;
     std::set<std::u16string> touched_;
-    std::map<std::u16string, WrittenFile> writtenFiles_;  // by WrittenKey of the path
+    // Notes of the run's writes, by WrittenKey of the path; written from
+    // the digests' thread (sysutil/WriteDigests.h).
+    std::map<std::u16string, WrittenFile> writtenFiles_;
+    mutable Lock writtenLock_;
     // Backup directory of each volume (its root folded to upper case).
     std::map<std::u16string, std::u16string> backupDirectories_;
     uint32_t backupCount_ = 0;

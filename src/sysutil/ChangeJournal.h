@@ -30,6 +30,8 @@ public:
     // (later changes would save the run's own). Keys are built by the
     // savers ("file:" plus the path folded to upper case, and so on).
     virtual bool FirstTouch(const std::u16string& key) = 0;
+    // True when FirstTouch was asked for `key` in this run; asks nothing.
+    virtual bool Touched(const std::u16string& key) const = 0;
 
     // A fresh, unused path on the volume of `path`, inside a protected
     // directory of the run, where a backup of `path` can be linked, copied

@@ -5,13 +5,13 @@
 #include <new>
 #include <string>
 
-#include "package/Sha256.h"
 #include "sysutil/ChangeJournal.h"
 #include "sysutil/FileUtils.h"
 #include "sysutil/FileUtilsCommon_win.h"
 #include "sysutil/Handles.h"
 #include "sysutil/ProcessUtils.h"
 #include "sysutil/TemporaryItems.h"
+#include "sysutil/WriteDigests.h"
 
 using namespace fileutil;
 
@@ -65,15 +65,15 @@ ResultCode WriteAll(HANDLE file, const uint8_t* bytes, DWORD size) {
 
 bool NameTaken(ResultCode error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
-// A write's bytes measured on their way to the file: their number and
-// SHA-256. `ok` is false when the source could not be measured (a copy
-// the system makes from a file on disk).
+// A write's bytes measured on their way to the file: their number here,
+// their SHA-256 on the digests' own thread (sysutil/WriteDigests.h). `ok`
+// is false when the source could not be measured (a copy the system makes
+// from a file on disk).
 struct WriteMeasure {
-    Sha256 hash;
     uint64_t size = 0;
     bool ok = true;
     void Add(const uint8_t* bytes, size_t count) {
-        if (ok && !hash.Update(bytes, count)) ok = false;
+        if (ok) AddWriteDigest(bytes, count);
         size += count;
     }
 };
@@ -208,17 +208,23 @@ bool SourceIsOlder(const CopySource& source, const char16_t* target) {
     return CompareVersions(sourceVersion, targetVersion) < 0;
 }
 
-// Tells the journal what the write left in `target`, with the file's
-// last-write time as it is now (a later change shows in it).
-void NoteMeasuredWrite(ChangeJournal& journal, const char16_t* target, WriteMeasure& measure) {
+// Tells the journal (once the digest is done) what the write left in
+// `target`, with the file's last-write time as it is now (a later change
+// shows in it).
+void NoteMeasuredWrite(ChangeJournal& journal, const char16_t* target, const WriteMeasure& measure) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!measure.ok || !GetFileAttributesExW(Extended(Wide(target)).c_str(), GetFileExInfoStandard, &data)) return;
-    ChangeJournal::WrittenFile file;
-    file.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    if (file.size != measure.size || !measure.hash.Finish(file.sha256)) return;
-    file.lastWrite = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                     data.ftLastWriteTime.dwLowDateTime;
-    journal.NoteWritten(target, file);
+    if (!measure.ok || !GetFileAttributesExW(Extended(Wide(target)).c_str(), GetFileExInfoStandard, &data)) {
+        AbandonWriteDigest();
+        return;
+    }
+    const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (size != measure.size) {
+        AbandonWriteDigest();
+        return;
+    }
+    const uint64_t lastWrite = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                               data.ftLastWriteTime.dwLowDateTime;
+    EndWriteDigest(&journal, target, size, lastWrite);
 }
 
 // One rename through the file steps; false with the error in
@@ -321,18 +327,20 @@ ResultCode PutFileReplacing(const CopySource& source, const char16_t* target16,
     // A note of an earlier write of the run to this target is worthless
     // from here on.
     ChangeJournal* journal = ActiveChangeJournal();
-    if (journal) journal->ForgetWritten(target16);
+    ForgetWriteDigest(journal, target16);
     // Most targets do not exist yet: one plain write that refuses to
     // overwrite settles them without looking at either path first. Any
     // failure (a target that exists, a missing source, a directory) takes
     // the careful way below, which also gives the answer. Inside a
     // transaction the bytes are measured on their way, for the install
     // record.
-    std::unique_ptr<WriteMeasure> measure(journal ? new (std::nothrow) WriteMeasure : nullptr);
-    if (source.WriteTo(target16, true, measure.get()) == RESULT_OK) {
-        if (measure) NoteMeasuredWrite(*journal, target16, *measure);
+    WriteMeasure measure;
+    const bool measuring = journal && BeginWriteDigest();
+    if (source.WriteTo(target16, true, measuring ? &measure : nullptr) == RESULT_OK) {
+        if (measuring) NoteMeasuredWrite(*journal, target16, measure);
         return RESULT_OK;
     }
+    if (measuring) AbandonWriteDigest();
     const ResultCode checked = source.Check();
     if (checked != RESULT_OK) {
         return checked;

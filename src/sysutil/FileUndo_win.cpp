@@ -92,7 +92,15 @@ void CollectDirectoryCreate(ChangeJournal& journal, const std::u16string& plainD
     const size_t end = FirstMissingDirectoryEnd(plainDir);
     if (end == std::u16string::npos) return;
     const std::u16string outermost = plainDir.substr(0, end);
+    // Inside a directory the run made, nothing needs a record of its own:
+    // the undo of that directory takes its whole tree (and a product's
+    // hundred directories cost no hundred flushes of the journal).
+    for (size_t slash = outermost.find_last_of(u'\\'); slash != std::u16string::npos && slash > 2;
+         slash = outermost.find_last_of(u'\\', slash - 1)) {
+        if (journal.Touched(Key(u"made:", outermost.substr(0, slash)))) return;
+    }
     if (!journal.FirstTouch(Key(u"dir:", outermost))) return;
+    journal.FirstTouch(Key(u"made:", outermost));
     records.push_back(Record(UNDO_DIRECTORY_CREATED, UNDO_CHANGE_WRITE, {outermost}));
 }
 
@@ -137,12 +145,16 @@ void DropBackups(const std::vector<Backup>& backups) {
 ResultCode CollectFile(ChangeJournal& journal, const std::u16string& path, enum UndoChange change, bool changedInPlace,
                        std::vector<UndoRecord>& records, std::vector<Backup>& backups) {
     const std::u16string plain = Plain(path);
+    // Saved before in this run (a directory copy saves all its files at
+    // once): nothing to look at again.
+    const std::u16string key = Key(u"file:", plain);
+    if (journal.Touched(key)) return RESULT_OK;
     WIN32_FILE_ATTRIBUTE_DATA data;
     const bool exists = GetFileAttributesExW(Ext(plain).c_str(), GetFileExInfoStandard, &data) != FALSE;
     // Removing what is not there changes nothing; a later write saves it.
     if (!exists && change == UNDO_CHANGE_REMOVE) return RESULT_OK;
     if (exists && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return RESULT_OK;
-    if (!journal.FirstTouch(Key(u"file:", plain))) return RESULT_OK;
+    if (!journal.FirstTouch(key)) return RESULT_OK;
     if (!exists) {
         const size_t slash = plain.find_last_of(u"\\/");
         if (slash != std::u16string::npos) CollectDirectoryCreate(journal, plain.substr(0, slash), records);

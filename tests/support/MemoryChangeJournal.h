@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sysutil/ChangeJournal.h"
+#include "sysutil/WriteDigests.h"
 
 class MemoryChangeJournal : public ChangeJournal {
 public:
@@ -19,6 +20,8 @@ public:
     }
     ~MemoryChangeJournal() override {
         if (ActiveChangeJournal() == this) SetActiveChangeJournal(nullptr);
+        // The digests' thread may still hold notes for this journal.
+        DrainWriteDigests();
     }
 
     ResultCode Append(const UndoRecord& record) override {
@@ -42,6 +45,7 @@ public:
         return first;
     }
     bool FirstTouch(const std::u16string& key) override { return touched_.insert(key).second; }
+    bool Touched(const std::u16string& key) const override { return touched_.count(key) != 0; }
     ResultCode BackupPathFor(const std::u16string&, std::u16string& backup) override {
         char number[16];
         std::snprintf(number, sizeof number, "%u", ++backups_);
