@@ -413,6 +413,8 @@ bool Transaction::FirstTouch(const std::u16string& key) { return touched_.insert
 
 bool Transaction::Touched(const std::u16string& key) const { return touched_.count(key) != 0; }
 
+void Transaction::Untouch(const std::u16string& key) { touched_.erase(key); }
+
 namespace {
 
 // A path as the notes of written files know it: without the long-path

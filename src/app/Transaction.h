@@ -67,6 +67,7 @@ public:
 
     bool FirstTouch(const std::u16string& key) override;
     bool Touched(const std::u16string& key) const override;
+    void Untouch(const std::u16string& key) override;
     void NoteWritten(const std::u16string& path, const WrittenFile& file) override;
     void ForgetWritten(const std::u16string& path) override;
     bool FindWritten(const std::u16string& path, WrittenFile& file) const override;

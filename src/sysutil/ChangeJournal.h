@@ -32,6 +32,9 @@ public:
     virtual bool FirstTouch(const std::u16string& key) = 0;
     // True when FirstTouch was asked for `key` in this run; asks nothing.
     virtual bool Touched(const std::u16string& key) const = 0;
+    // Gives a first touch back: the save that took it could not write its
+    // records, so the item's next change must save it again.
+    virtual void Untouch(const std::u16string& key) = 0;
 
     // A fresh, unused path on the volume of `path`, inside a protected
     // directory of the run, where a backup of `path` can be linked, copied

@@ -140,6 +140,46 @@ void DropBackups(const std::vector<Backup>& backups) {
     }
 }
 
+// The journal as one save sees it: the first touches the save takes are
+// given back (Untouch) unless its records reach the journal, so that a
+// save that failed leaves its items to be saved at their next change.
+class TouchScope : public ChangeJournal {
+public:
+    explicit TouchScope(ChangeJournal& journal) : journal_(journal) {}
+    ~TouchScope() override {
+        if (!written_)
+            for (const std::u16string& key : taken_) journal_.Untouch(key);
+    }
+    TouchScope(const TouchScope&) = delete;
+    TouchScope& operator=(const TouchScope&) = delete;
+
+    ResultCode Append(const UndoRecord& record) override { return Written(journal_.Append(record)); }
+    ResultCode AppendAll(const std::vector<UndoRecord>& records) override {
+        return Written(journal_.AppendAll(records));
+    }
+    bool FirstTouch(const std::u16string& key) override {
+        if (!journal_.FirstTouch(key)) return false;
+        taken_.push_back(key);
+        return true;
+    }
+    bool Touched(const std::u16string& key) const override { return journal_.Touched(key); }
+    void Untouch(const std::u16string& key) override { journal_.Untouch(key); }
+    ResultCode BackupPathFor(const std::u16string& path, std::u16string& backup) override {
+        return journal_.BackupPathFor(path, backup);
+    }
+    // A save that had nothing to write keeps what it touched.
+    void NothingToWrite() { written_ = true; }
+
+private:
+    ResultCode Written(ResultCode rc) {
+        written_ = rc == RESULT_OK;
+        return rc;
+    }
+    ChangeJournal& journal_;
+    std::vector<std::u16string> taken_;
+    bool written_ = false;
+};
+
 // The records that save the file `path` (none when it was saved before or
 // is a directory), its backup added to `backups`.
 ResultCode CollectFile(ChangeJournal& journal, const std::u16string& path, enum UndoChange change, bool changedInPlace,
@@ -170,9 +210,12 @@ ResultCode CollectFile(ChangeJournal& journal, const std::u16string& path, enum 
     return RESULT_OK;
 }
 
-ResultCode Write(ChangeJournal& journal, const std::vector<UndoRecord>& records,
+ResultCode Write(TouchScope& journal, const std::vector<UndoRecord>& records,
                  const std::vector<Backup>& backups) {
-    if (records.empty()) return RESULT_OK;
+    if (records.empty()) {
+        journal.NothingToWrite();
+        return RESULT_OK;
+    }
     const ResultCode rc = records.size() == 1 ? journal.Append(records[0]) : journal.AppendAll(records);
     if (rc != RESULT_OK) DropBackups(backups);
     return rc;
@@ -421,47 +464,51 @@ ResultCode UndoRestartOperation(const UndoRecord& record) {
 }  // namespace
 
 ResultCode SaveFileBeforeChange(const std::u16string& path, enum UndoChange change, bool changedInPlace) {
-    ChangeJournal* journal = ActiveChangeJournal();
-    if (journal == nullptr || path.empty()) return RESULT_OK;
+    ChangeJournal* active = ActiveChangeJournal();
+    if (active == nullptr || path.empty()) return RESULT_OK;
+    TouchScope journal(*active);
     std::vector<UndoRecord> records;
     std::vector<Backup> backups;
-    const ResultCode rc = CollectFile(*journal, path, change, changedInPlace, records, backups);
+    const ResultCode rc = CollectFile(journal, path, change, changedInPlace, records, backups);
     if (rc != RESULT_OK) {
         DropBackups(backups);
         return rc;
     }
-    return Write(*journal, records, backups);
+    return Write(journal, records, backups);
 }
 
 ResultCode SaveFilesBeforeChange(const std::vector<std::u16string>& paths) {
-    ChangeJournal* journal = ActiveChangeJournal();
-    if (journal == nullptr) return RESULT_OK;
+    ChangeJournal* active = ActiveChangeJournal();
+    if (active == nullptr) return RESULT_OK;
+    TouchScope journal(*active);
     std::vector<UndoRecord> records;
     std::vector<Backup> backups;
     for (const std::u16string& path : paths) {
         if (path.empty()) continue;
-        const ResultCode rc = CollectFile(*journal, path, UNDO_CHANGE_WRITE, false, records, backups);
+        const ResultCode rc = CollectFile(journal, path, UNDO_CHANGE_WRITE, false, records, backups);
         if (rc != RESULT_OK) {
             DropBackups(backups);
             return rc;
         }
     }
-    return Write(*journal, records, backups);
+    return Write(journal, records, backups);
 }
 
 ResultCode SaveDirectoryBeforeCreate(const std::u16string& dir) {
-    ChangeJournal* journal = ActiveChangeJournal();
-    if (journal == nullptr || dir.empty()) return RESULT_OK;
+    ChangeJournal* active = ActiveChangeJournal();
+    if (active == nullptr || dir.empty()) return RESULT_OK;
+    TouchScope journal(*active);
     std::u16string plain = Plain(dir);
     while (plain.size() > 3 && (plain.back() == u'\\' || plain.back() == u'/')) plain.pop_back();
     std::vector<UndoRecord> records;
-    CollectDirectoryCreate(*journal, plain, records);
-    return Write(*journal, records, {});
+    CollectDirectoryCreate(journal, plain, records);
+    return Write(journal, records, {});
 }
 
 ResultCode SaveTreeBeforeRemove(const std::u16string& dir) {
-    ChangeJournal* journal = ActiveChangeJournal();
-    if (journal == nullptr || dir.empty()) return RESULT_OK;
+    ChangeJournal* active = ActiveChangeJournal();
+    if (active == nullptr || dir.empty()) return RESULT_OK;
+    TouchScope journal(*active);
     std::u16string plain = Plain(dir);
     while (plain.size() > 3 && plain.back() == u'\\') plain.pop_back();
     const DWORD attributes = GetFileAttributesW(Ext(plain).c_str());
@@ -470,17 +517,17 @@ ResultCode SaveTreeBeforeRemove(const std::u16string& dir) {
     std::vector<Backup> backups;
     ResultCode rc = RESULT_OK;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        rc = CollectFile(*journal, plain, UNDO_CHANGE_REMOVE, false, records, backups);
+        rc = CollectFile(journal, plain, UNDO_CHANGE_REMOVE, false, records, backups);
     } else if (CurrentFileSteps().isLink(plain.c_str(), attributes)) {
         return RESULT_OK;
     } else {
-        rc = CollectTree(*journal, plain, attributes, records, backups);
+        rc = CollectTree(journal, plain, attributes, records, backups);
     }
     if (rc != RESULT_OK) {
         DropBackups(backups);
         return rc;
     }
-    return Write(*journal, records, backups);
+    return Write(journal, records, backups);
 }
 
 ResultCode MoveTreeAside(const std::u16string& dir, bool& moved) {

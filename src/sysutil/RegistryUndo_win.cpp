@@ -141,39 +141,22 @@ ResultCode WriteTree(HKEY parent, const std::u16string& subKey, REGSAM writeRigh
     return RESULT_OK;
 }
 
-// Items whose first touch the journal gave but whose record it then
-// refused: their next change must still save them (the journal cannot give
-// a touch back). Only the thread that runs the list changes the registry.
-struct RefusedItems {
-    const ChangeJournal* journal = nullptr;
-    std::set<std::u16string> keys;
-};
-
-RefusedItems& Refused() {
-    static RefusedItems refused;
-    return refused;
-}
-
-// The first touches one save takes, given back to the refused items unless
-// its records reach the journal (a failed append, a failure while reading
-// the registry after the first items were taken).
+// The first touches one save takes, given back to the journal (Untouch)
+// unless its records reach it (a failed append, a failure while reading
+// the registry after the first items were taken): the items' next change
+// saves them again.
 class Touches {
 public:
-    explicit Touches(ChangeJournal& journal) : journal_(journal) {
-        RefusedItems& refused = Refused();
-        if (refused.journal != &journal) {
-            refused.journal = &journal;
-            refused.keys.clear();
-        }
-    }
+    explicit Touches(ChangeJournal& journal) : journal_(journal) {}
     ~Touches() {
-        if (!saved_) Refused().keys.insert(taken_.begin(), taken_.end());
+        if (!saved_)
+            for (const std::u16string& key : taken_) journal_.Untouch(key);
     }
     Touches(const Touches&) = delete;
     Touches& operator=(const Touches&) = delete;
 
     bool First(const std::u16string& key) {
-        const bool first = journal_.FirstTouch(key) || Refused().keys.erase(key) != 0;
+        const bool first = journal_.FirstTouch(key);
         if (first) taken_.push_back(key);
         return first;
     }

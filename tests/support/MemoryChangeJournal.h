@@ -46,6 +46,7 @@ public:
     }
     bool FirstTouch(const std::u16string& key) override { return touched_.insert(key).second; }
     bool Touched(const std::u16string& key) const override { return touched_.count(key) != 0; }
+    void Untouch(const std::u16string& key) override { touched_.erase(key); }
     ResultCode BackupPathFor(const std::u16string&, std::u16string& backup) override {
         char number[16];
         std::snprintf(number, sizeof number, "%u", ++backups_);

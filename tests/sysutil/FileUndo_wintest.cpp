@@ -176,10 +176,19 @@ TEST_F(FileUndoTest, ASaverThatFailsStopsTheChange) {
     EXPECT_EQ(full, DeleteDirectoryTree(U(dir_ + L"data")));
     EXPECT_EQ(full, CreateDirectoryTree(U(dir_ + L"made\\")));
     EXPECT_EQ(full, CopyDirectoryTree(U(source_), U(dir_ + L"copy")));
-    journal.Deactivate();
     EXPECT_TRUE(journal.records.empty());
     EXPECT_EQ(before, Snapshot(dir_));
     EXPECT_EQ("", Snapshot(backups_)) << "no backup is left without its record";
+
+    // Once the journal takes records again, the same items are saved at
+    // their next change, and undone with it.
+    journal.failAppend = RESULT_OK;
+    EXPECT_EQ(0u, CopyFileReplacing(U(source_ + L"new.txt"), U(dir_ + L"app.dll"), false));
+    EXPECT_EQ(0u, DeleteDirectoryTree(U(dir_ + L"data")));
+    EXPECT_EQ(0u, CreateDirectoryTree(U(dir_ + L"made\\")));
+    EXPECT_EQ(0u, journal.UndoAll());
+    journal.Deactivate();
+    EXPECT_EQ(before, Snapshot(dir_));
 }
 
 // Without a journal nothing is saved: the operations work as always.
