@@ -46,7 +46,7 @@
 
 #include "RefObject.h"
 #include "ResultCode.h"
-#include "appcore/SpaceCheck.h"
+#include "sysutil/SpaceCheck.h"
 #include "text/EncodedString.h"
 
 class ScriptNode;

@@ -12,7 +12,7 @@ uint32_t PendingRestartOperationsSize();
 
 #include <vector>
 
-#include "appcore/PendingOperations.h"
+#include "sysutil/PendingOperations.h"
 
 // The recorded operations themselves, in the order the system carries them
 // out; none when the value cannot be read.

@@ -369,6 +369,8 @@ ResultCode Transaction::Open(const std::u16string& productCode, std::unique_ptr<
     }
     opened->written_ = header.size();
     SetActiveChangeJournal(opened.get());
+    // What an undo has to say goes to the run's log.
+    SetUndoLog(&LogText);
     out = std::move(opened);
     return RESULT_OK;
 }
@@ -568,6 +570,7 @@ ResultCode RecoverInterruptedRun(const std::u16string& productCode, uint32_t& un
     undone = 0;
     if (productCode.empty()) return ERR_INVALID_PARAMETER;
     if (!undo) undo = UndoChange;
+    SetUndoLog(&LogText);
     // A process without the Administrators' rights writes its pointer for
     // the user; an elevated one for the machine, and it also takes over
     // what the same user's runs without elevation left, with that user's

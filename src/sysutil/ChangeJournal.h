@@ -61,6 +61,13 @@ public:
     }
 };
 
+// Where an undo writes what an administrator needs to know of it (a
+// scheduled task that could not be restored, and why): the run's log, to
+// which the transaction points it. Null: nowhere.
+using UndoLogFunction = void (*)(const std::u16string& line);
+void SetUndoLog(UndoLogFunction log);
+void WriteUndoLog(const std::u16string& line);
+
 // The journal of the running transaction, or null when none is open. Set by
 // the transaction when it opens and cleared when it ends; read by the
 // worker thread that runs the list.

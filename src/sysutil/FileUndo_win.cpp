@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "appcore/PendingOperations.h"
+#include "sysutil/PendingOperations.h"
 #include "sysutil/ChangeJournal.h"
 #include "sysutil/FileUtilsCommon_win.h"
 #include "sysutil/Handles.h"

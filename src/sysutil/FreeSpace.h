@@ -1,11 +1,11 @@
 #pragma once
 // Whether the files a run is about to write fit on their volumes (see
-// appcore/SpaceCheck.h for the counting).
+// sysutil/SpaceCheck.h for the counting).
 #include <string>
 #include <vector>
 
 #include "ResultCode.h"
-#include "appcore/SpaceCheck.h"
+#include "sysutil/SpaceCheck.h"
 
 #ifdef _WIN32
 // Groups `writes` by the volume of each target (as GetVolumePathNameW names

@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "appcore/LogFile.h"
-#include "appcore/SetupLog.h"
 #include "sysutil/ChangeJournal.h"
 #include "sysutil/Handles.h"
 #include "sysutil/ScheduledTaskCom.h"
@@ -51,13 +49,17 @@ HRESULT SaveDefinition(ITask* task, const std::u16string& path) {
 }
 
 ResultCode Failed(const std::u16string& name, const std::u16string& reason, ResultCode code) {
-    LogText(u"The scheduled task " + name + u" could not be restored: " + reason);
+    WriteUndoLog(u"The scheduled task " + name + u" could not be restored: " + reason);
     return code;
 }
 
+// "0x8004130E": the rollback's own line for the failed undo gives the
+// system's message beside it.
 std::u16string CodeText(HRESULT hr) {
-    const ResultCode code = static_cast<ResultCode>(hr);
-    return ResultText(code, SystemMessageText(code));
+    const uint32_t code = static_cast<uint32_t>(hr);
+    std::u16string text = u"0x";
+    for (int shift = 28; shift >= 0; shift -= 4) text += u"0123456789ABCDEF"[(code >> shift) & 0xF];
+    return text;
 }
 
 // The saved definition made the task of that name again.

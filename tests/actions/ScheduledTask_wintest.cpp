@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "UnderWine.h"
 #include "actions/SetAppTaskSchedulerAction.h"
+#include "appcore/LogFile.h"
 #include "appcore/SetupLog.h"
 #include "sysutil/Handles.h"
 #include "sysutil/ScheduledTask.h"
@@ -253,6 +254,8 @@ public:
     }
     static void Attach() {
         if (!ProcessLog().Attached()) ProcessLog().Attach(std::unique_ptr<LogSink>(new WatchedLog));
+        // An undo's own lines go to the log as in a run's transaction.
+        SetUndoLog(&LogText);
     }
     bool Write(const std::string& bytes) override {
         Text() += bytes;

@@ -1,4 +1,4 @@
-#include "appcore/PendingOperations.h"
+#include "sysutil/PendingOperations.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "appcore/SpaceCheck.h"
+#include "sysutil/SpaceCheck.h"
 
 #include "text/NumberText.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "appcore/SpaceCheck.h"
+#include "sysutil/SpaceCheck.h"
 
 namespace {
 

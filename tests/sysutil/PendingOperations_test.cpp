@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "appcore/PendingOperations.h"
+#include "sysutil/PendingOperations.h"
 
 namespace {
 
