@@ -102,20 +102,23 @@ int SetupController::RunActionList(ProgressCallback callback, PropertyBag* bag) 
 ResultCode SetupController::RunInTransaction(ActionRunner& runner, ProgressCallback callback,
                                              PropertyBag* bag) {
     const std::u16string product = context.productCode.WideString();
-    InstallRecord previous;
-    const bool hadRecord = !product.empty() && ReadInstallRecord(product, previous) == RESULT_OK;
-
-    // The start rolled back what an interrupted run left (AcquireInstance);
-    // a run of a controller that did not claim the instance does it here.
-    uint32_t recovered = 0;
-    RecoverInterruptedRun(JournalName(product), recovered);
     std::unique_ptr<Transaction> transaction;
     ResultCode rc = Transaction::Open(JournalName(product), transaction);
+    if (rc == ERR_FAILED) {
+        // An interrupted run waits to be rolled back: the start does that
+        // (AcquireInstance), a controller that did not claim the instance
+        // does it here, before anything of the product is read.
+        uint32_t recovered = 0;
+        if (RecoverInterruptedRun(JournalName(product), recovered) == RESULT_OK)
+            rc = Transaction::Open(JournalName(product), transaction);
+    }
     if (rc != RESULT_OK) {
         // Without a journal nothing could be undone: nothing is changed.
         LogResult(u"Opening the run's journal", rc);
         return rc;
     }
+    InstallRecord previous;
+    const bool hadRecord = !product.empty() && ReadInstallRecord(product, previous) == RESULT_OK;
     rc = runner.RunPreparedList(callback, bag);
     if (rc == RESULT_OK) rc = CompleteInstallation(*transaction, hadRecord ? &previous : nullptr);
     if (rc != RESULT_OK) {

@@ -101,17 +101,26 @@ ResultCode OpenRecordStore(const UndoRecord& record, bool existing, CertStoreHan
     return store.Get() ? RESULT_OK : LastErrorOr(ERR_FAILED);
 }
 
-// The certificate the run added deleted again; none there is no failure.
-ResultCode UndoAdded(const UndoRecord& record) {
-    if (record.data.size() != kSha1Bytes) return ERR_BAD_DATA;
+// Deletes every certificate of SHA-1 hash `hash` from the store of
+// `where` (opened only when it is there: a store that is not there holds
+// none); with `saveAs`, each is saved through the journal first. 0 when
+// none is left; otherwise the first failure.
+ResultCode DeleteByHash(const UndoRecord& where, const std::vector<uint8_t>& hash, const CertStoreChoice* saveAs) {
+    if (hash.size() != kSha1Bytes) return ERR_BAD_DATA;
     CertStoreHandle store;
-    ResultCode rc = OpenRecordStore(record, true, store);
-    // A store that is not there holds no certificate to take away.
+    ResultCode rc = OpenRecordStore(where, true, store);
     if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return RESULT_OK;
     if (rc != RESULT_OK) return rc;
     bool deleted = false;
     PCCERT_CONTEXT cert;
-    while ((cert = FindByHash(store.Get(), record.data)) != nullptr) {
+    while ((cert = FindByHash(store.Get(), hash)) != nullptr) {
+        if (saveAs) {
+            rc = SaveCertificateBeforeDelete(*saveAs, cert);
+            if (rc != RESULT_OK) {
+                Crypt().freeContext(cert);
+                break;
+            }
+        }
         // Deleting releases the context, whatever the result.
         if (!Crypt().deleteFromStore(cert)) {
             rc = LastErrorOr(ERR_FAILED);
@@ -122,6 +131,9 @@ ResultCode UndoAdded(const UndoRecord& record) {
     if (deleted) CommitCertStore(store.Get());
     return rc;
 }
+
+// The certificate the run added deleted again; none there is no failure.
+ResultCode UndoAdded(const UndoRecord& record) { return DeleteByHash(record, record.data, nullptr); }
 
 // The saved certificate back with its properties, over whatever copy the
 // run left in the store.
@@ -183,31 +195,9 @@ ResultCode UndoCertificateChange(const UndoRecord& record) {
 
 ResultCode RemoveCertificateByHash(uint32_t location, const std::u16string& storeName,
                                    const std::vector<uint8_t>& sha1) {
-    if (sha1.size() != kSha1Bytes) return ERR_BAD_DATA;
     CertStoreChoice choice;
     choice.name = storeName;
     choice.location = location;
-    // The record's way of opening the store: the same location and name.
-    const UndoRecord where = StoreRecord(UNDO_CERTIFICATE_ADDED, UNDO_CHANGE_REMOVE, choice);
-    CertStoreHandle store;
-    ResultCode rc = OpenRecordStore(where, true, store);
-    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return RESULT_OK;
-    if (rc != RESULT_OK) return rc;
-    bool deleted = false;
-    PCCERT_CONTEXT cert;
-    while ((cert = FindByHash(store.Get(), sha1)) != nullptr) {
-        rc = SaveCertificateBeforeDelete(choice, cert);
-        if (rc != RESULT_OK) {
-            Crypt().freeContext(cert);
-            break;
-        }
-        // Deleting releases the context, whatever the result.
-        if (!Crypt().deleteFromStore(cert)) {
-            rc = LastErrorOr(ERR_FAILED);
-            break;
-        }
-        deleted = true;
-    }
-    if (deleted) CommitCertStore(store.Get());
-    return rc;
+    // The store opened as a record of the certificate would open it.
+    return DeleteByHash(StoreRecord(UNDO_CERTIFICATE_ADDED, UNDO_CHANGE_REMOVE, choice), sha1, &choice);
 }

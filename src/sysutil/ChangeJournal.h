@@ -61,6 +61,51 @@ public:
     }
 };
 
+// The journal as one save sees it: the first touches the save takes are
+// given back (Untouch) unless its records reach the journal, so that a save
+// that failed (a refused append, a failure while it read the item) leaves
+// its items to be saved at their next change. Write ends the save.
+class TouchScope : public ChangeJournal {
+public:
+    explicit TouchScope(ChangeJournal& journal) : journal_(journal) {}
+    ~TouchScope() override {
+        if (!written_)
+            for (const std::u16string& key : taken_) journal_.Untouch(key);
+    }
+    TouchScope(const TouchScope&) = delete;
+    TouchScope& operator=(const TouchScope&) = delete;
+
+    ResultCode Append(const UndoRecord& record) override { return Written(journal_.Append(record)); }
+    ResultCode AppendAll(const std::vector<UndoRecord>& records) override {
+        return Written(journal_.AppendAll(records));
+    }
+    bool FirstTouch(const std::u16string& key) override {
+        if (!journal_.FirstTouch(key)) return false;
+        taken_.push_back(key);
+        return true;
+    }
+    bool Touched(const std::u16string& key) const override { return journal_.Touched(key); }
+    void Untouch(const std::u16string& key) override { journal_.Untouch(key); }
+    ResultCode BackupPathFor(const std::u16string& path, std::u16string& backup) override {
+        return journal_.BackupPathFor(path, backup);
+    }
+    // The save's records in one write (none: nothing to write, which keeps
+    // what the save touched).
+    ResultCode Write(const std::vector<UndoRecord>& records) {
+        if (records.empty()) return Written(RESULT_OK);
+        return records.size() == 1 ? Append(records[0]) : AppendAll(records);
+    }
+
+private:
+    ResultCode Written(ResultCode rc) {
+        written_ = rc == RESULT_OK;
+        return rc;
+    }
+    ChangeJournal& journal_;
+    std::vector<std::u16string> taken_;
+    bool written_ = false;
+};
+
 // Where an undo writes what an administrator needs to know of it (a
 // scheduled task that could not be restored, and why): the run's log, to
 // which the transaction points it. Null: nowhere.

@@ -140,46 +140,6 @@ void DropBackups(const std::vector<Backup>& backups) {
     }
 }
 
-// The journal as one save sees it: the first touches the save takes are
-// given back (Untouch) unless its records reach the journal, so that a
-// save that failed leaves its items to be saved at their next change.
-class TouchScope : public ChangeJournal {
-public:
-    explicit TouchScope(ChangeJournal& journal) : journal_(journal) {}
-    ~TouchScope() override {
-        if (!written_)
-            for (const std::u16string& key : taken_) journal_.Untouch(key);
-    }
-    TouchScope(const TouchScope&) = delete;
-    TouchScope& operator=(const TouchScope&) = delete;
-
-    ResultCode Append(const UndoRecord& record) override { return Written(journal_.Append(record)); }
-    ResultCode AppendAll(const std::vector<UndoRecord>& records) override {
-        return Written(journal_.AppendAll(records));
-    }
-    bool FirstTouch(const std::u16string& key) override {
-        if (!journal_.FirstTouch(key)) return false;
-        taken_.push_back(key);
-        return true;
-    }
-    bool Touched(const std::u16string& key) const override { return journal_.Touched(key); }
-    void Untouch(const std::u16string& key) override { journal_.Untouch(key); }
-    ResultCode BackupPathFor(const std::u16string& path, std::u16string& backup) override {
-        return journal_.BackupPathFor(path, backup);
-    }
-    // A save that had nothing to write keeps what it touched.
-    void NothingToWrite() { written_ = true; }
-
-private:
-    ResultCode Written(ResultCode rc) {
-        written_ = rc == RESULT_OK;
-        return rc;
-    }
-    ChangeJournal& journal_;
-    std::vector<std::u16string> taken_;
-    bool written_ = false;
-};
-
 // The records that save the file `path` (none when it was saved before or
 // is a directory), its backup added to `backups`.
 ResultCode CollectFile(ChangeJournal& journal, const std::u16string& path, enum UndoChange change, bool changedInPlace,
@@ -212,11 +172,7 @@ ResultCode CollectFile(ChangeJournal& journal, const std::u16string& path, enum 
 
 ResultCode Write(TouchScope& journal, const std::vector<UndoRecord>& records,
                  const std::vector<Backup>& backups) {
-    if (records.empty()) {
-        journal.NothingToWrite();
-        return RESULT_OK;
-    }
-    const ResultCode rc = records.size() == 1 ? journal.Append(records[0]) : journal.AppendAll(records);
+    const ResultCode rc = journal.Write(records);
     if (rc != RESULT_OK) DropBackups(backups);
     return rc;
 }

@@ -141,39 +141,6 @@ ResultCode WriteTree(HKEY parent, const std::u16string& subKey, REGSAM writeRigh
     return RESULT_OK;
 }
 
-// The first touches one save takes, given back to the journal (Untouch)
-// unless its records reach it (a failed append, a failure while reading
-// the registry after the first items were taken): the items' next change
-// saves them again.
-class Touches {
-public:
-    explicit Touches(ChangeJournal& journal) : journal_(journal) {}
-    ~Touches() {
-        if (!saved_)
-            for (const std::u16string& key : taken_) journal_.Untouch(key);
-    }
-    Touches(const Touches&) = delete;
-    Touches& operator=(const Touches&) = delete;
-
-    bool First(const std::u16string& key) {
-        const bool first = journal_.FirstTouch(key);
-        if (first) taken_.push_back(key);
-        return first;
-    }
-    ResultCode Append(const std::vector<UndoRecord>& records) {
-        ResultCode rc = RESULT_OK;
-        if (records.size() == 1) rc = journal_.Append(records[0]);
-        if (records.size() > 1) rc = journal_.AppendAll(records);
-        saved_ = rc == RESULT_OK;
-        return rc;
-    }
-
-private:
-    ChangeJournal& journal_;
-    std::vector<std::u16string> taken_;
-    bool saved_ = false;
-};
-
 // Where the savers stand: the journal and the item's root and view.
 struct SaveScope {
     ChangeJournal* journal = nullptr;
@@ -200,7 +167,7 @@ bool Scope(HKEY root, int32_t key64, SaveScope& scope, ResultCode& rc) {
 
 // The record of the outermost missing key of `subKey`, the first time it
 // is missing in this run; nothing when the whole path exists.
-ResultCode CollectKeyCreation(const SaveScope& scope, const std::u16string& subKey, Touches& touches,
+ResultCode CollectKeyCreation(const SaveScope& scope, const std::u16string& subKey, TouchScope& touches,
                               std::vector<UndoRecord>& records) {
     const REGSAM readRights = RegistryAccessRights(false, scope.key64);
     RegKey key;
@@ -214,7 +181,7 @@ ResultCode CollectKeyCreation(const SaveScope& scope, const std::u16string& subK
         rc = RegOpenKeyExW(scope.root, W(prefix), 0, readRights, key.Receive());
         if (rc == ERROR_SUCCESS) continue;
         if (rc != ERROR_FILE_NOT_FOUND) return static_cast<ResultCode>(rc);
-        if (touches.First(RegistryKeyCreatedTouchKey(scope.undoRoot, scope.view, prefix)))
+        if (touches.FirstTouch(RegistryKeyCreatedTouchKey(scope.undoRoot, scope.view, prefix)))
             records.push_back(RegistryRecord(UNDO_REGISTRY_KEY_CREATED, UNDO_CHANGE_WRITE, scope.undoRoot,
                                              scope.view, prefix));
         break;
@@ -223,7 +190,7 @@ ResultCode CollectKeyCreation(const SaveScope& scope, const std::u16string& subK
 }
 
 ResultCode CollectValue(const SaveScope& scope, const std::u16string& subKey, const std::u16string& valueName,
-                        enum UndoChange change, Touches& touches, std::vector<UndoRecord>& records) {
+                        enum UndoChange change, TouchScope& touches, std::vector<UndoRecord>& records) {
     const REGSAM readRights = RegistryAccessRights(false, scope.key64);
     RegKey key;
     LSTATUS rc = RegOpenKeyExW(scope.root, W(subKey), 0, readRights, key.Receive());
@@ -242,7 +209,7 @@ ResultCode CollectValue(const SaveScope& scope, const std::u16string& subKey, co
         if (read != RESULT_OK && read != ERROR_FILE_NOT_FOUND) return read;
         existed = read == RESULT_OK;
     }
-    if (!touches.First(RegistryValueTouchKey(scope.undoRoot, scope.view, subKey, valueName)))
+    if (!touches.FirstTouch(RegistryValueTouchKey(scope.undoRoot, scope.view, subKey, valueName)))
         return RESULT_OK;
     UndoRecord record = RegistryRecord(UNDO_REGISTRY_VALUE, change, scope.undoRoot, scope.view, subKey);
     record.texts.push_back(valueName);
@@ -253,7 +220,7 @@ ResultCode CollectValue(const SaveScope& scope, const std::u16string& subKey, co
     return RESULT_OK;
 }
 
-ResultCode CollectTree(const SaveScope& scope, const std::u16string& subKey, Touches& touches,
+ResultCode CollectTree(const SaveScope& scope, const std::u16string& subKey, TouchScope& touches,
                        std::vector<UndoRecord>& records) {
     if (subKey.empty()) return RESULT_OK;
     const REGSAM readRights = RegistryAccessRights(false, scope.key64);
@@ -265,7 +232,7 @@ ResultCode CollectTree(const SaveScope& scope, const std::u16string& subKey, Tou
     size_t bytes = 0;
     const ResultCode read = ReadTree(key.Get(), readRights, image, bytes, 1);
     if (read != RESULT_OK) return read;
-    if (!touches.First(RegistryTreeTouchKey(scope.undoRoot, scope.view, subKey)))
+    if (!touches.FirstTouch(RegistryTreeTouchKey(scope.undoRoot, scope.view, subKey)))
         return RESULT_OK;
     UndoRecord record = RegistryRecord(UNDO_REGISTRY_KEY_SAVED, UNDO_CHANGE_REMOVE, scope.undoRoot, scope.view,
                                        subKey);
@@ -308,30 +275,30 @@ ResultCode SaveRegistryValueBeforeChange(HKEY root, const std::u16string& subKey
     SaveScope scope;
     ResultCode rc = RESULT_OK;
     if (!Scope(root, key64, scope, rc)) return rc;
-    Touches touches(*scope.journal);
+    TouchScope touches(*scope.journal);
     std::vector<UndoRecord> records;
     rc = CollectValue(scope, subKey, valueName, change, touches, records);
-    return rc == RESULT_OK ? touches.Append(records) : rc;
+    return rc == RESULT_OK ? touches.Write(records) : rc;
 }
 
 ResultCode SaveRegistryKeyBeforeCreate(HKEY root, const std::u16string& subKey, int32_t key64) {
     SaveScope scope;
     ResultCode rc = RESULT_OK;
     if (!Scope(root, key64, scope, rc)) return rc;
-    Touches touches(*scope.journal);
+    TouchScope touches(*scope.journal);
     std::vector<UndoRecord> records;
     rc = CollectKeyCreation(scope, subKey, touches, records);
-    return rc == RESULT_OK ? touches.Append(records) : rc;
+    return rc == RESULT_OK ? touches.Write(records) : rc;
 }
 
 ResultCode SaveRegistryTreeBeforeDelete(HKEY root, const std::u16string& subKey, int32_t key64) {
     SaveScope scope;
     ResultCode rc = RESULT_OK;
     if (!Scope(root, key64, scope, rc)) return rc;
-    Touches touches(*scope.journal);
+    TouchScope touches(*scope.journal);
     std::vector<UndoRecord> records;
     rc = CollectTree(scope, subKey, touches, records);
-    return rc == RESULT_OK ? touches.Append(records) : rc;
+    return rc == RESULT_OK ? touches.Write(records) : rc;
 }
 
 ResultCode UndoRegistryChange(const UndoRecord& record) {
@@ -408,7 +375,7 @@ ResultCode SaveRegFileBeforeImport(const char16_t* path, int32_t key64) {
 
     // Every item is saved as the registry is before the import, all in one
     // append: the editor changes them in one go.
-    Touches touches(*journal);
+    TouchScope touches(*journal);
     std::vector<UndoRecord> records;
     for (const RegFileItem& item : items) {
         SaveScope scope;
@@ -432,5 +399,5 @@ ResultCode SaveRegFileBeforeImport(const char16_t* path, int32_t key64) {
         }
         if (rc != RESULT_OK) return rc;
     }
-    return touches.Append(records);
+    return touches.Write(records);
 }

@@ -191,7 +191,9 @@ TEST(RegCertFileUndo, AnAddedCertificateGoesAndAReplacedOneComesBackWithItsPrope
         EXPECT_EQ(UNDO_CHANGE_WRITE, r.change);
         EXPECT_EQ(c.location, r.Number(0));
         EXPECT_EQ(std::u16string(c.store.begin(), c.store.end()), r.Text(0));
-        if (!c.present) EXPECT_EQ(20u, r.data.size());
+        if (!c.present) {
+            EXPECT_EQ(20u, r.data.size());
+        }
         EXPECT_EQ(1, Store(c.store.c_str(), c.location).Count(file));
 
         EXPECT_EQ(0u, journal.UndoAll());

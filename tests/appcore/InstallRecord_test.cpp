@@ -125,7 +125,9 @@ TEST(InstallRecordTest, EncodingRoundTrips) {
         EXPECT_EQ(ValueNames(original), ValueNames(decoded));
         EXPECT_EQ(KeyNames(original), KeyNames(decoded));
         ASSERT_EQ(original.certificates.size(), decoded.certificates.size());
-        if (!original.certificates.empty()) EXPECT_EQ(original.certificates[0].sha1, decoded.certificates[0].sha1);
+        if (!original.certificates.empty()) {
+            EXPECT_EQ(original.certificates[0].sha1, decoded.certificates[0].sha1);
+        }
         EXPECT_EQ(original.tasks, decoded.tasks);
         ExpectSame(original, decoded);
     }

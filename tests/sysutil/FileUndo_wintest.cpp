@@ -60,7 +60,9 @@ protected:
         past.dwHighDateTime = 0x01D5A000;  // late 2019
         SetFileTime(file, &past, nullptr, &past);
         CloseHandle(file);
-        if (attributes) ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes));
+        if (attributes) {
+            ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes));
+        }
     }
 
     // Runs `change` with a journal active, checks that it changed the tree,
