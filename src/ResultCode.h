@@ -17,6 +17,9 @@ constexpr ResultCode ERR_CANCELLED = 0xE0603007u;
 constexpr ResultCode ERR_PRODUCT_NOT_INSTALLED = 0xE0603008u;
 // A repair by an installer of another version than the installed one.
 constexpr ResultCode ERR_PRODUCT_VERSION_DIFFERS = 0xE0603009u;
+// A switch of the command line, its value or the install directory it
+// names cannot be used (exit code 1639).
+constexpr ResultCode ERR_INVALID_ARGUMENTS = 0xE060300Au;
 constexpr ResultCode ERR_XML_NO_ATTRIBUTE = 0xE0607003u;
 constexpr ResultCode ERR_XML_PARSE = 0xE0609000u;
 constexpr ResultCode ERR_SCRIPT_INCOMPLETE = 0xE0609001u;

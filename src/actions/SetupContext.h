@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "RefObject.h"
+#include "appcore/InstallScope.h"
 #include "appcore/RunMode.h"
 #include "sysutil/FileVersion.h"
 #include "text/EncodedString.h"
@@ -22,7 +23,10 @@ public:
     EncodedString productName;  // "ProductName"
     EncodedString publisher;    // "Publisher"
     FileVersion version;        // "Version", parsed; 0.0.0.0 until then
-    EncodedString installDir;   // "InstallDir"
+    EncodedString installDir;   // "InstallDir" (or the directory the run was given, or the recorded one)
+    // For whom this run installs: decided from the script's <Scope>, the
+    // command line and where the product is installed already.
+    InstallScope scope = RUN_SCOPE_MACHINE;
     EncodedString packageDir;   // the package directory ($(srcroot)), ending in a backslash
     // The installer's package, which the controller owns: <File> writes
     // the entries it copies straight from it (see PackageContent). Null

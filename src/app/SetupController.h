@@ -24,6 +24,7 @@
 #include "app/UninstallerHandover.h"
 #include "appcore/ActionLists.h"
 #include "appcore/BuiltinTexts.h"
+#include "appcore/CommandLine.h"
 #include "appcore/InstalledVersion.h"
 #include "appcore/PropertyBag.h"
 #include "appcore/TemporaryNames.h"
@@ -88,6 +89,10 @@ public:
     int RelaunchUninstaller();
     // The exit code of the copy that RelaunchUninstaller waited for.
     uint32_t RelaunchExitCode() const { return relaunchExitCode; }
+    // Every switch the command line gave (see appcore/CommandLine.h).
+    const CommandLineSwitches& Switches() const { return switches; }
+    // Sets them as HandleCmdLine would have read them (for tests).
+    void SetSwitches(const CommandLineSwitches& value) { switches = value; }
     // True when the command line asked for the help box.
     bool HelpRequested() const { return unattended.help; }
     // True when this process is the temporary copy that the installed
@@ -263,6 +268,7 @@ private:
     std::atomic<bool> restartNeeded;
     ControllerSeams seams;
 
+    CommandLineSwitches switches;
     UnattendedSwitches unattended;
     UninstallerHandover handover;
     uint32_t relaunchExitCode;

@@ -37,7 +37,7 @@ int SetupController::HandleCmdLine(int* skipDialog) {
     SetRunMode(RUN_MODE_UNSET);
 
     const std::vector<std::u16string> arguments = CommandLineArguments();
-    CommandLineSwitches switches = ReadSwitches(arguments);
+    switches = ReadSwitches(arguments);
     unattended = ReadUnattendedSwitches(arguments);
     SetSilent(switches.silent ? 1 : 0);
     if (!unattended.logPath.empty() && !OpenLogFile(unattended.logPath)) {

@@ -15,11 +15,23 @@
 #include <string>
 #include <vector>
 
+#include "appcore/InstallScope.h"
 #include "appcore/RunMode.h"
 
 struct CommandLineSwitches {
     bool silent = false;
+    // /PASSIVE: silent with progress. `silent` is set too (nothing is
+    // asked, exit codes as with /S); the wizard shows its progress page.
+    bool passive = false;
     int32_t runMode = RUN_MODE_UNSET;  // unset when no mode switch was given
+    // /D=path, /DIR=path, INSTALLDIR=path: the install directory of this
+    // run, as given (empty: none given).
+    std::u16string installDir;
+    ScopeRequest scope = ScopeRequest::None;  // /ALLUSERS, /CURRENTUSER
+    bool allowDowngrade = false;              // /ALLOWDOWNGRADE
+    // The argument that cannot be used (unknown, malformed, missing its
+    // value, contradicting another); empty when every one is fine.
+    std::u16string invalidArgument;
 };
 
 // Reads the switches from the arguments after the program path.

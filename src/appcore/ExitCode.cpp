@@ -8,6 +8,8 @@ uint32_t ExitCodeOf(const SetupOutcome& outcome) {
         return outcome.passedOnCode;
     case SetupEnd::HelpShown:
         return EXIT_SETUP_OK;
+    case SetupEnd::CommandLineInvalid:
+        return EXIT_SETUP_INVALID_ARGUMENTS;
     case SetupEnd::AnotherInstance:
         return EXIT_SETUP_ALREADY_RUNNING;
     case SetupEnd::VersionDeclined:
@@ -17,6 +19,7 @@ uint32_t ExitCodeOf(const SetupOutcome& outcome) {
         if (!outcome.runOk) {
             if (outcome.runResult == ERR_PRODUCT_NOT_INSTALLED) return EXIT_SETUP_NOT_INSTALLED;
             if (outcome.runResult == ERR_PRODUCT_VERSION_DIFFERS) return EXIT_SETUP_OTHER_VERSION;
+            if (outcome.runResult == ERR_INVALID_ARGUMENTS) return EXIT_SETUP_INVALID_ARGUMENTS;
             return EXIT_SETUP_FAILED;
         }
         return outcome.restartPending ? EXIT_SETUP_RESTART_NEEDED : EXIT_SETUP_OK;

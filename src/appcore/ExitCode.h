@@ -11,6 +11,8 @@
 //   1605  /REPAIR or /VERIFY of a product that is not installed
 //   1618  another instance of the product is running
 //   1638  /REPAIR by an installer of another version than the installed one
+//   1639  an unknown, malformed or contradicting switch, or an install
+//         directory that cannot be used; nothing was done
 //
 // A failed or cancelled run of a main list has been rolled back: 1602 and
 // 1603 leave the machine as it was before the run.
@@ -27,11 +29,13 @@ constexpr uint32_t EXIT_SETUP_FAILED = 1603;
 constexpr uint32_t EXIT_SETUP_ALREADY_RUNNING = 1618;
 constexpr uint32_t EXIT_SETUP_NOT_INSTALLED = 1605;
 constexpr uint32_t EXIT_SETUP_OTHER_VERSION = 1638;
+constexpr uint32_t EXIT_SETUP_INVALID_ARGUMENTS = 1639;
 
 // How a start of the installer ended.
 enum class SetupEnd {
     NotStarted,             // nothing decided yet (the dialog never ran)
     CommandLineFailed,      // the uninstaller copy could not be made or started
+    CommandLineInvalid,     // a switch or the install directory cannot be used
     UninstallerRelaunched,  // the copy ran and ended with `passedOnCode`
     HelpShown,              // /?: the switches were shown (or, silent, nothing)
     PreparationFailed,      // package or script could not be prepared
