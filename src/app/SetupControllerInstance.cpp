@@ -65,11 +65,7 @@ int SetupController::CheckInstalledVersion(InstallState* state) {
         *state = INSTALL_STATE_NOT_INSTALLED;
         return 1;
     }
-    switch (CompareVersions(installed, context.version)) {
-    case -1: *state = INSTALL_STATE_OLDER; break;
-    case 0: *state = INSTALL_STATE_SAME; break;
-    default: *state = INSTALL_STATE_NEWER; break;
-    }
+    *state = ClassifyInstalledVersion(installed, context.version);
     return 1;
 }
 

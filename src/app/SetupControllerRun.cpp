@@ -243,8 +243,7 @@ ResultCode SetupController::ApplyVersionPolicy() {
             LogText(u"The installed version cannot be read from the uninstall entry: taken as none");
         } else if (found) {
             installedText = VersionText(installed) + u" (" + source + u")";
-            const int c = CompareVersions(installed, context.version);
-            input.installed = c < 0 ? INSTALL_STATE_OLDER : c == 0 ? INSTALL_STATE_SAME : INSTALL_STATE_NEWER;
+            input.installed = ClassifyInstalledVersion(installed, context.version);
         }
         LogText(u"Installed version: " + installedText + u"; this installer: " + package);
     }

@@ -119,7 +119,10 @@ ResultCode ProvideUninstaller(InstallRecord& record, const std::u16string& insta
     const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(ExtendedLengthPath(dir).c_str()));
     const bool dirExisted = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     ResultCode rc = dirExisted ? RESULT_OK : CreateDirectoryTree((dir + u"\\").c_str());
-    if (rc == RESULT_OK) rc = CopyFileReplacing(source.c_str(), target.c_str(), false);
+    // Started as that very file (a repair from the entry's ModifyPath),
+    // the program is in place already.
+    const bool inPlace = FoldRecordName(source) == FoldRecordName(target);
+    if (rc == RESULT_OK && !inPlace) rc = CopyFileReplacing(source.c_str(), target.c_str(), false);
     InstallRecordFile measured;
     if (rc == RESULT_OK) rc = MeasureInstalledFile(target, measured);
     if (rc != RESULT_OK) return rc;
