@@ -143,10 +143,17 @@ public:
     // interrupted is rolled back (see RecoverInterruptedRun).
     int AcquireInstance(const char* key);
 
-    // Compares the version of the product's uninstall entry with the
-    // package's. 1 with `state` set; 0 (state untouched) when the entry
-    // cannot be read, its text is too long, or there is no product code.
+    // Compares the installed version with the package's: the version of
+    // the product's install record when there is one, else the
+    // "DisplayVersion" of its uninstall entry in the hive of the run's
+    // scope (HKEY_CURRENT_USER for a per-user run). 1 with `state` set; 0
+    // (state untouched) when the entry cannot be read, its text is too
+    // long, or there is no product code.
     int CheckInstalledVersion(InstallState* state);
+    // True when anything of the product is installed: an install record,
+    // or an uninstall entry under HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER.
+    // False without a product code.
+    bool IsProductInstalled();
 
     // The script's text for `key` (its ANSI form). 0 and `out` untouched
     // when the script has no such key.
@@ -183,7 +190,14 @@ public:
     // writes the install record and commits. A repair needs the package's
     // version installed (ERR_PRODUCT_NOT_INSTALLED,
     // ERR_PRODUCT_VERSION_DIFFERS); /VERIFY runs no list, see
-    // VerifyInstallation. The uninstaller's launcher mode runs nothing
+    // VerifyInstallation. Before anything, the installed version decides
+    // (ApplyVersionPolicy): an unattended install over a newer version,
+    // without /ALLOWDOWNGRADE, ends with ERR_PRODUCT_VERSION_DIFFERS;
+    // /UPGRADE needs an older or the same version installed; /UNINSTALL
+    // with nothing installed ends with ERR_PRODUCT_NOT_INSTALLED (the
+    // wizard has said so before, see IsProductInstalled). A completed install, upgrade or repair writes the
+    // product's uninstall entry (app/UninstallEntryStore) inside the
+    // transaction; an uninstall removes it. The uninstaller's launcher mode runs nothing
     // (ERR_NOT_FOUND). In the
     // uninstaller's temporary copy the launcher's image leaves the
     // installation directory first, and comes back after a failed or
@@ -249,6 +263,21 @@ private:
     // 0 when the installed version is the package's; otherwise
     // ERR_PRODUCT_NOT_INSTALLED or ERR_PRODUCT_VERSION_DIFFERS, logged.
     ResultCode CheckRepairable();
+    // The installed version (see CheckInstalledVersion) with where it was
+    // read (`source`, for the log); `found` false when none is installed.
+    // 0 when the entry cannot be read or there is no product code.
+    int ReadInstalledVersion(bool& found, FileVersion& version, std::u16string& source);
+    // What an install, /UPGRADE or /UNINSTALL does about the installed
+    // version (appcore/VersionPolicy.h), logged: 0 to go on;
+    // ERR_PRODUCT_NOT_INSTALLED or ERR_PRODUCT_VERSION_DIFFERS, with
+    // nothing changed, otherwise. Without a product code there is nothing
+    // to compare: 0.
+    ResultCode ApplyVersionPolicy();
+    // The engine's uninstall entry at the end of an install, upgrade or
+    // repair, from the product's facts, the new record `current` (its
+    // files' sizes) and `uninstaller` (empty: none), logged; the registry's
+    // failure is the result.
+    ResultCode WriteEngineUninstallEntry(const InstallRecord& current, const std::u16string& uninstaller);
     // /VERIFY: the installed product against its record, a log line per
     // difference. 0, ERR_FAILED with differences, ERR_PRODUCT_NOT_INSTALLED.
     ResultCode VerifyInstallation();

@@ -1,17 +1,10 @@
-// The single-instance mutex and the comparison with the installed version.
+// The single-instance mutex and what is installed of the product.
 #include "app/SetupController.h"
 
+#include "app/InstallRecordStore.h"
 #include "app/Transaction.h"
+#include "app/UninstallEntryStore.h"
 #include "runtime/Runtime.h"
-#include "sysutil/RegistryOps.h"
-
-namespace {
-
-constexpr char16_t kUninstallKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-constexpr uint32_t kVersionChars = 128;
-constexpr size_t kMaxKeyChars = 259;
-
-}  // namespace
 
 int SetupController::AcquireInstance(const char* key) {
     if (!key || !key[0]) key = context.productCode.Ansi();
@@ -31,26 +24,55 @@ int SetupController::AcquireInstance(const char* key) {
     return 1;
 }
 
-int SetupController::CheckInstalledVersion(InstallState* state) {
-    if (!state || context.productCode.IsEmpty()) return 0;
-
-    RegistryLocation location;
-    location.root = HKEY_LOCAL_MACHINE;
-    location.subKey = kUninstallKey;
-    location.subKey += context.productCode.WideString();
-    if (location.subKey.size() > kMaxKeyChars) location.subKey.resize(kMaxKeyChars);
-    location.valueName = u"DisplayVersion";
-    location.key64 = 0;
-
-    char16_t text[kVersionChars] = {};
-    uint32_t count = kVersionChars;
-    ResultCode rc = ReadRegistryString(&location, text, &count);
+int SetupController::ReadInstalledVersion(bool& found, FileVersion& version, std::u16string& source) {
+    const std::u16string product = context.productCode.WideString();
+    if (product.empty()) return 0;
+    // The record is written by this engine at the end of every install:
+    // its version is the one that went in, whatever a script put into
+    // the entry.
+    InstallRecord record;
+    if (ReadInstallRecord(product, record) == RESULT_OK) {
+        found = true;
+        version = record.version;
+        source = u"the install record";
+        return 1;
+    }
+    const HKEY root = UninstallEntryRoot(context.scope);
+    std::u16string text;
+    const ResultCode rc = ReadUninstallEntryVersion(root, product, text);
     if (rc == ERROR_FILE_NOT_FOUND) {
-        *state = INSTALL_STATE_NOT_INSTALLED;
+        found = false;
+        version = FileVersion();
+        source.clear();
         return 1;
     }
     if (rc != RESULT_OK) return 0;
-    text[kVersionChars - 1] = u'\0';
-    *state = ClassifyInstalledVersion(text, context.version);
+    found = true;
+    // A text that does not parse counts as 0.0.0.0.
+    version = FileVersion();
+    ParseVersionText(text.c_str(), version);
+    source = root == HKEY_CURRENT_USER ? u"the per-user uninstall entry" : u"the uninstall entry";
     return 1;
+}
+
+int SetupController::CheckInstalledVersion(InstallState* state) {
+    if (!state) return 0;
+    bool found = false;
+    FileVersion installed;
+    std::u16string source;
+    if (!ReadInstalledVersion(found, installed, source)) return 0;
+    if (!found) {
+        *state = INSTALL_STATE_NOT_INSTALLED;
+        return 1;
+    }
+    *state = ClassifyInstalledVersion(installed, context.version);
+    return 1;
+}
+
+bool SetupController::IsProductInstalled() {
+    const std::u16string product = context.productCode.WideString();
+    if (product.empty()) return false;
+    InstallRecord record;
+    return ReadInstallRecord(product, record) == RESULT_OK ||
+           UninstallEntryExists(HKEY_LOCAL_MACHINE, product) || UninstallEntryExists(HKEY_CURRENT_USER, product);
 }

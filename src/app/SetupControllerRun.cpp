@@ -12,8 +12,10 @@
 #include "app/InstallRecordStore.h"
 #include "app/RunningScope.h"
 #include "app/Transaction.h"
+#include "app/UninstallEntryStore.h"
 #include "appcore/LogFile.h"
 #include "appcore/InstallRecord.h"
+#include "appcore/VersionPolicy.h"
 #include "sysutil/FreeSpace.h"
 
 namespace {
@@ -69,6 +71,12 @@ int SetupController::RunActionList(ProgressCallback callback, PropertyBag* bag) 
         const ResultCode verified = VerifyInstallation();
         lastRunResult = verified;
         return verified == RESULT_OK ? 1 : 0;
+    }
+    // What is installed decides before anything changes (or is asked).
+    const ResultCode allowed = ApplyVersionPolicy();
+    if (allowed != RESULT_OK) {
+        lastRunResult = allowed;
+        return 0;
     }
     const int admin = seams.isAdministrator ? seams.isAdministrator() : IsAdministrator();
     if (!admin) {
@@ -146,22 +154,121 @@ ResultCode SetupController::CompleteInstallation(Transaction& transaction, const
     if (product.empty()) return RESULT_OK;
     if (context.mode == RUN_MODE_UNINSTALL) {
         // What the uninstall list left of what the installs put here goes
-        // too; nothing else is touched.
-        if (!previous) return RESULT_OK;
-        ResultCode rc = RemoveRecordedItems(*previous);
-        if (rc == RESULT_OK) rc = DeleteInstallRecord(product);
+        // too; nothing else is touched. The entry goes last, whatever the
+        // list did with it.
+        ResultCode rc = RESULT_OK;
+        if (previous) {
+            rc = RemoveRecordedItems(*previous);
+            if (rc == RESULT_OK) rc = DeleteInstallRecord(product);
+        }
+        if (rc == RESULT_OK) rc = DeleteUninstallEntry(UninstallEntryRoot(context.scope), product);
         if (rc != RESULT_OK) LogResult(u"Removing what the installation left", rc);
         return rc;
     }
     InstallRecord current;
     ResultCode rc = BuildInstallRecordOfRun(transaction.Records(), previous, context.version,
                                             context.installDir.WideString(), current);
+    if (rc != RESULT_OK) {
+        LogResult(u"Recording what the run installed", rc);
+        return rc;
+    }
+    // The uninstaller is part of what this run installs: an upgrade must
+    // not take away the one the earlier version got.
+    std::u16string uninstaller, how;
+    rc = ProvideUninstaller(current, context.installDir.WideString(), uninstaller, how);
+    if (rc != RESULT_OK) {
+        LogResult(u"Putting the uninstaller into the install directory", rc);
+        return rc;
+    }
+    LogText(uninstaller.empty() ? u"Uninstaller: " + how : u"Uninstaller: " + uninstaller + u" (" + how + u")");
     // An upgrade takes away what the earlier version installed and this
-    // one does not.
-    if (rc == RESULT_OK && previous) rc = RemoveDroppedItems(*previous, current);
+    // one does not; the entry is written after that, so that values an
+    // earlier script wrote into it and this one does not are written
+    // again.
+    if (previous) rc = RemoveDroppedItems(*previous, current);
+    if (rc == RESULT_OK) rc = WriteEngineUninstallEntry(current, uninstaller);
     if (rc == RESULT_OK) rc = WriteInstallRecord(product, current);
     if (rc != RESULT_OK) LogResult(u"Recording what the run installed", rc);
     return rc;
+}
+
+ResultCode SetupController::WriteEngineUninstallEntry(const InstallRecord& current, const std::u16string& uninstaller) {
+    UninstallEntryFacts facts;
+    facts.productName = context.productName.WideString();
+    facts.publisher = context.publisher.WideString();
+    EncodedString text;
+    facts.versionText = script.GetString("Version", text) == RESULT_OK ? text.WideString() : VersionText(context.version);
+    facts.installDir = context.installDir.WideString();
+    facts.uninstaller = uninstaller;
+    EncodedString icon;
+    if (script.GetString("DisplayIcon", icon) == RESULT_OK) facts.displayIcon = icon.WideString();
+    facts.allowRepair = script.GetBool("AllowRepair", 0) == 1;
+    for (const InstallRecordFile& file : current.files) facts.installedBytes += file.size;
+    facts.installDate = LocalInstallDate();
+    const HKEY root = UninstallEntryRoot(context.scope);
+    const std::u16string product = context.productCode.WideString();
+    const ResultCode rc = WriteUninstallEntry(root, product, facts);
+    const std::u16string where = (root == HKEY_CURRENT_USER ? u"HKEY_CURRENT_USER\\" : u"HKEY_LOCAL_MACHINE\\") +
+                                 UninstallEntryKeyPath(product);
+    if (rc != RESULT_OK) {
+        LogResult(u"Writing the uninstall entry " + where, rc);
+        return rc;
+    }
+    LogFormat(L"Uninstall entry written: %ls (%u KiB, repair %ls)", reinterpret_cast<const wchar_t*>(where.c_str()),
+              static_cast<unsigned>(EstimatedSizeKiB(facts.installedBytes)),
+              facts.allowRepair && !uninstaller.empty() ? L"allowed" : L"not offered");
+    return RESULT_OK;
+}
+
+ResultCode SetupController::ApplyVersionPolicy() {
+    const int32_t mode = context.mode;
+    if (context.productCode.IsEmpty() ||
+        (mode != RUN_MODE_INSTALL && mode != RUN_MODE_UPGRADE && mode != RUN_MODE_UNINSTALL))
+        return RESULT_OK;
+    const std::u16string package = VersionText(context.version);
+    VersionPolicyInput input;
+    input.mode = mode;
+    input.silent = IsSilent() != 0;
+    input.allowDowngrade = switches.allowDowngrade;
+    std::u16string installedText = u"none";
+    if (mode == RUN_MODE_UNINSTALL) {
+        // Any trace of an installation counts: the uninstall removes what
+        // there is.
+        input.installed = IsProductInstalled() ? INSTALL_STATE_SAME : INSTALL_STATE_NOT_INSTALLED;
+    } else {
+        bool found = false;
+        FileVersion installed;
+        std::u16string source;
+        if (!ReadInstalledVersion(found, installed, source)) {
+            LogText(u"The installed version cannot be read from the uninstall entry: taken as none");
+        } else if (found) {
+            installedText = VersionText(installed) + u" (" + source + u")";
+            input.installed = ClassifyInstalledVersion(installed, context.version);
+        }
+        LogText(u"Installed version: " + installedText + u"; this installer: " + package);
+    }
+    switch (DecideVersionPolicy(input)) {
+    case VersionDecision::Install: return RESULT_OK;
+    case VersionDecision::Repair:
+        LogText(u"Version " + package + u" is installed already: this install repairs it");
+        return RESULT_OK;
+    case VersionDecision::Downgrade:
+        LogText(input.silent ? u"A newer version is installed; /ALLOWDOWNGRADE: it is replaced by " + package
+                             : u"A newer version is installed; the user chose to install " + package);
+        return RESULT_OK;
+    case VersionDecision::NotInstalled:
+        LogText(mode == RUN_MODE_UNINSTALL ? std::u16string(u"The product is not installed: there is nothing to uninstall")
+                                           : u"/UPGRADE needs an installed version: the product is not installed");
+        return ERR_PRODUCT_NOT_INSTALLED;
+    case VersionDecision::VersionDiffers:
+        LogText(mode == RUN_MODE_UPGRADE
+                    ? u"/UPGRADE installs only over an older version: " + installedText +
+                          u" is installed, this installer has " + package
+                    : u"A newer version is installed: " + installedText + u"; this installer has " + package +
+                          u". Nothing is changed (/ALLOWDOWNGRADE installs it)");
+        return ERR_PRODUCT_VERSION_DIFFERS;
+    }
+    return RESULT_OK;
 }
 
 ResultCode SetupController::CheckSpaceFor(ActionRunner& runner) {

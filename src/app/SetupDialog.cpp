@@ -184,6 +184,18 @@ BOOL SetupDialog::OnInitDialog() {
         }
     }
 
+    if (!installLook && controller->GetRunMode() == RUN_MODE_UNINSTALL && !controller->IsProductInstalled()) {
+        // Nothing to remove: said before the user is asked to start.
+        LogText(u"The product is not installed: there is nothing to uninstall");
+        const BuiltinLanguage language = BuiltinLanguageFor(GetUserDefaultUILanguage());
+        std::wstring caption;
+        if (!LookUp("IDS_MAIN_UI_UNINSTALL_TITLE", caption)) caption = W(NotInstalledCaption(language).c_str());
+        LoggedMessageBox(Handle(), W(NotInstalledText(language, controller->Context().productName.WideString()).c_str()),
+                         caption.c_str(), MB_TOPMOST | MB_ICONINFORMATION);
+        EndCancelled(SetupEnd::NotInstalled);
+        return FALSE;
+    }
+
     std::wstring caption;
     LookUp(installLook ? "IDS_MAIN_UI_INSTALL_TITLE" : "IDS_MAIN_UI_UNINSTALL_TITLE", caption);
     SetWindowTextW(Handle(), caption.c_str());

@@ -114,3 +114,12 @@ std::u16string RollingBackText(BuiltinLanguage language) {
     if (language == BuiltinLanguage::Chinese) return u"安装未能完成，正在撤销已做的更改……";
     return u"The run could not be completed: undoing the changes made so far...";
 }
+
+std::u16string NotInstalledCaption(BuiltinLanguage language) {
+    return language == BuiltinLanguage::Chinese ? u"卸载程序" : u"Uninstall";
+}
+
+std::u16string NotInstalledText(BuiltinLanguage language, const std::u16string& product) {
+    if (language == BuiltinLanguage::Chinese) return product + u" 未安装在此计算机上，无需卸载。";
+    return product + u" is not installed on this computer: there is nothing to uninstall.";
+}

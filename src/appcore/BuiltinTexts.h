@@ -46,3 +46,9 @@ std::u16string HelpText(BuiltinLanguage language);
 // failure.
 std::u16string CancellingText(BuiltinLanguage language);
 std::u16string RollingBackText(BuiltinLanguage language);
+
+// Caption and text of the box of an uninstall that finds the product not
+// installed (the wizard; an unattended run only logs it). `product` is
+// the product's name.
+std::u16string NotInstalledCaption(BuiltinLanguage language);
+std::u16string NotInstalledText(BuiltinLanguage language, const std::u16string& product);

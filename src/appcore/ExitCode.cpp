@@ -12,6 +12,8 @@ uint32_t ExitCodeOf(const SetupOutcome& outcome) {
         return EXIT_SETUP_INVALID_ARGUMENTS;
     case SetupEnd::AnotherInstance:
         return EXIT_SETUP_ALREADY_RUNNING;
+    case SetupEnd::NotInstalled:
+        return EXIT_SETUP_NOT_INSTALLED;
     case SetupEnd::VersionDeclined:
     case SetupEnd::Cancelled:
         return EXIT_SETUP_CANCELLED;

@@ -8,9 +8,12 @@
 //   1603  any failure: preparation, a failed run (also without administrator
 //         rights, or with a bad element in the script), an incomplete
 //         script, an uninstaller relaunch that failed
-//   1605  /REPAIR or /VERIFY of a product that is not installed
+//   1605  the product is not installed: /REPAIR, /VERIFY, /UPGRADE or
+//         /UNINSTALL with nothing to act on (nothing was run)
 //   1618  another instance of the product is running
-//   1638  /REPAIR by an installer of another version than the installed one
+//   1638  another version is installed: /REPAIR by an installer of another
+//         version, /UPGRADE over a newer version, an unattended install
+//         over a newer version without /ALLOWDOWNGRADE (nothing was run)
 //   1639  an unknown, malformed or contradicting switch, or an install
 //         directory that cannot be used; nothing was done
 //
@@ -41,6 +44,7 @@ enum class SetupEnd {
     PreparationFailed,      // package or script could not be prepared
     AnotherInstance,        // the product's single-instance mutex is taken
     VersionDeclined,        // "No" to the higher-version warning
+    NotInstalled,           // the wizard's uninstall found nothing installed
     ScriptIncomplete,       // the script lacks the Finish button's text
     Cancelled,              // Cancel or the close box, before or during a run
     RunEnded,               // the main list ran to its end; see `runOk`

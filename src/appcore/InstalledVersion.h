@@ -16,3 +16,5 @@ enum InstallState : int32_t {
 // against the package's version. A text that does not parse counts as
 // 0.0.0.0.
 InstallState ClassifyInstalledVersion(const char16_t* installedText, const FileVersion& package);
+// The same for an installed version already parsed (never NOT_INSTALLED).
+InstallState ClassifyInstalledVersion(const FileVersion& installed, const FileVersion& package);

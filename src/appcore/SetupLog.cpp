@@ -169,6 +169,8 @@ const char16_t* ExitCodeMeaning(uint32_t exitCode) {
     case 3010: return u"success, a restart completes it";
     case 1602: return u"cancelled by the user";
     case 1603: return u"failed";
+    case 1605: return u"the product is not installed";
+    case 1638: return u"another version of the product is installed";
     case 1618: return u"another installation of this product is running";
     default: return u"unknown";
     }

@@ -22,6 +22,7 @@
 #include "app/SetupWorker.h"
 #include "package/PackageWriter.h"
 #include "res/SetupResources.h"
+#include "app/InstallRecordStore.h"
 #include "sysutil/RegistryOps.h"
 
 namespace {
@@ -150,10 +151,13 @@ protected:
         InitCommonControlsEx(&controls);
         RegistryLocation location = UninstallEntry();
         DeleteRegistryTree(&location);
+        // What an earlier test installed would count as installed.
+        DeleteInstallRecord(U16(kProductCode));
     }
     void TearDown() override {
         RegistryLocation location = UninstallEntry();
         DeleteRegistryTree(&location);
+        DeleteInstallRecord(U16(kProductCode));
     }
 
     // Runs the wizard on this thread while `drive` works it from another;
@@ -291,6 +295,7 @@ TEST_F(SetupDialogTest, FinishListRunsOnlyAfterSuccessByFinishOrClosing) {
 }
 
 TEST_F(SetupDialogTest, UninstallLook) {
+    WriteInstalledVersion(u"2.0.0.0");
     SetupController controller;
     KeepExecutable(controller);
     controller.SetRunMode(RUN_MODE_UNINSTALL);
@@ -312,6 +317,33 @@ TEST_F(SetupDialogTest, UninstallLook) {
     }, seen);
     Report(seen);
     EXPECT_EQ(ExitCodeOf(outcome), 0u);
+}
+
+// An uninstall with nothing installed says so in a box and ends with 1605
+// before the wizard offers anything; its list never runs.
+TEST_F(SetupDialogTest, UninstallWithNothingInstalledSaysSoAndEnds) {
+    SetupController controller;
+    KeepExecutable(controller);
+    controller.SetRunMode(RUN_MODE_UNINSTALL);
+    TempDir dir;
+    const std::string ran = dir.Path() + "ran.txt";
+    ASSERT_TRUE(WriteFileBytes(dir.Path() + "a.txt", "a"));
+    ScriptOptions options;
+    options.uninstallList = "<File Src=\"" + dir.Path() + "a.txt\" Dest=\"" + ran + "\"/>";
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, options, [](WizardDriver& d, Seen& s) {
+        HWND box = d.WaitForMessageBox(kWait);
+        s.Check(box != nullptr, "no box");
+        if (!box) return;
+        const std::wstring text = d.ItemText(box, 0xFFFF);
+        s.Check(text.find(L"is not installed") != std::wstring::npos, "text " + Narrow(text));
+        s.Check(d.Text(box) == L"Uninstall title", "caption " + Narrow(d.Text(box)));
+        d.Answer(box, IDOK);
+    }, seen);
+    Report(seen);
+    EXPECT_EQ(outcome.end, SetupEnd::NotInstalled);
+    EXPECT_EQ(ExitCodeOf(outcome), 1605u);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(std::wstring(ran.begin(), ran.end()).c_str()));
 }
 
 TEST_F(SetupDialogTest, CancelBeforeTheRunEndsTheWizard) {

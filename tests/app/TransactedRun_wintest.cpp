@@ -14,6 +14,7 @@
 #include "TreeSnapshot_win.h"
 #include "app/InstallRecordStore.h"
 #include "app/Transaction.h"
+#include "app/UninstallEntryStore.h"
 #include "sysutil/RegistryOps.h"
 
 #include <wincrypt.h>
@@ -52,6 +53,7 @@ protected:
     }
     void TearDown() override {
         DeleteInstallRecord(U16(kProduct));
+        DeleteUninstallEntry(HKEY_LOCAL_MACHINE, U16(kProduct));
         RegDeleteTreeW(HKEY_CURRENT_USER, W(U8(regKey)).c_str());
     }
 
@@ -244,7 +246,8 @@ TEST_F(TransactedRunTest, TheRecordServesUpgradeVerifyRepairAndUninstall) {
     }
     InstallRecord record;
     ASSERT_EQ(0u, ReadInstallRecord(U16(kProduct), record));
-    EXPECT_EQ(3u, record.files.size());
+    // The three files and the uninstaller the engine put beside them.
+    EXPECT_EQ(4u, record.files.size());
     ASSERT_TRUE(WriteFileBytes(dir.Path() + "App\\mine.txt", "changed by the user"));
 
     SetupController v2;
@@ -259,7 +262,7 @@ TEST_F(TransactedRunTest, TheRecordServesUpgradeVerifyRepairAndUninstall) {
     EXPECT_NE(std::string::npos, registry.find("Kept")) << registry;
     EXPECT_EQ(std::string::npos, registry.find("Dropped")) << registry;
     ASSERT_EQ(0u, ReadInstallRecord(U16(kProduct), record));
-    ASSERT_EQ(1u, record.files.size());
+    ASSERT_EQ(2u, record.files.size());
     EXPECT_EQ(2u, record.version.major);
 
     // Verify, repair, verify.

@@ -247,7 +247,8 @@ TEST_F(HandoverTest, MarksThatMayNotBeActedOnMoveNothing) {
         fresh.Context().productCode = EncodedString::FromWide(kProductCode, 65001);
 
         EXPECT_EQ(0, fresh.RunActionList(nullptr, nullptr));
-        EXPECT_EQ(ERR_FAILED, fresh.LastRunResult());
+        // Without an entry nothing is installed: that ends the run first.
+        EXPECT_EQ(c.entry ? ERR_FAILED : ERR_PRODUCT_NOT_INSTALLED, fresh.LastRunResult());
         EXPECT_TRUE(Has("one.txt"));
         EXPECT_EQ(kImage, Read(launcher));
         EXPECT_EQ("not an uninstaller", Read(victim));

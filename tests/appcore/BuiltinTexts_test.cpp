@@ -47,6 +47,16 @@ TEST(BuiltinTextsTest, DamagedInstallerAsksForANewDownload) {
               U8(PrepareFailureReason(PrepareFailure::InstallerDamaged, u"")).find("installer is damaged"));
 }
 
+// The box of an uninstall with nothing installed names the product, in
+// both languages.
+TEST(BuiltinTextsTest, NotInstalledBoxNamesTheProduct) {
+    EXPECT_EQ("Hello Zerpane is not installed on this computer: there is nothing to uninstall.",
+              U8(NotInstalledText(BuiltinLanguage::English, u"Hello Zerpane")));
+    EXPECT_EQ("Hello Zerpane 未安装在此计算机上，无需卸载。",
+              U8(NotInstalledText(BuiltinLanguage::Chinese, u"Hello Zerpane")));
+    EXPECT_NE(NotInstalledCaption(BuiltinLanguage::English), NotInstalledCaption(BuiltinLanguage::Chinese));
+}
+
 TEST(BuiltinTextsTest, HelpListsEverySwitchAndExitCode) {
     for (BuiltinLanguage language : {BuiltinLanguage::English, BuiltinLanguage::Chinese}) {
         const std::string help = U8(HelpText(language));

@@ -22,6 +22,7 @@ TEST(ExitCode, EveryEnd) {
         {SetupEnd::Cancelled, true, true, 1602},
         {SetupEnd::VersionDeclined, false, false, 1602},
         {SetupEnd::AnotherInstance, false, false, 1618},
+        {SetupEnd::NotInstalled, false, false, 1605},
         {SetupEnd::PreparationFailed, false, false, 1603},
         {SetupEnd::ScriptIncomplete, false, false, 1603},
         {SetupEnd::CommandLineFailed, false, false, 1603},

@@ -85,6 +85,8 @@ TEST(SetupLogTest, ExitCodesHaveTheirMeaning) {
     EXPECT_EQ("success", U8(ExitCodeMeaning(0)));
     EXPECT_EQ("failed", U8(ExitCodeMeaning(1603)));
     EXPECT_EQ("another installation of this product is running", U8(ExitCodeMeaning(1618)));
+    EXPECT_EQ("the product is not installed", U8(ExitCodeMeaning(1605)));
+    EXPECT_EQ("another version of the product is installed", U8(ExitCodeMeaning(1638)));
     EXPECT_EQ("unknown", U8(ExitCodeMeaning(42)));
 }
 

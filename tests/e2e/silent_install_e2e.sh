@@ -28,9 +28,12 @@ expect_installed() {  # label
   for line in "DisplayName REG_SZ Hello Zerpane" "DisplayVersion REG_SZ 1.0.0.1" \
               "Publisher REG_SZ Zerpane Example Software" "InstallLocation REG_SZ $INSTALL_WIN" \
               "QuietUninstallString REG_SZ \"$INSTALL_WIN\\uninstall.exe\" /S" \
-              "NoModify REG_DWORD 0x1" "EstimatedSize REG_DWORD 0xdac"; do
+              "NoModify REG_DWORD 0x1" "NoRepair REG_DWORD 0x1" "DisplayIcon REG_SZ $INSTALL_WIN\\hello.exe,0"; do
     tr -s ' \t' ' ' <<<"$entry" | grep -qxF " $line" || { echo "$entry" >&2; zs_fail "$1: the entry lacks '$line'"; }
   done
+  # The installed files' size, measured by the installer.
+  tr -s ' \t' ' ' <<<"$entry" | grep -qE '^ EstimatedSize REG_DWORD 0x0*[1-9a-f][0-9a-f]*$' \
+    || { echo "$entry" >&2; zs_fail "$1: the entry has no EstimatedSize above 0"; }
   [ -z "$(zs_temp_leftovers 'ZerpaneV2Package_*')" ] || zs_fail "$1: a package directory was left in %TEMP%: $(zs_temp_leftovers 'ZerpaneV2Package_*')"
 }
 

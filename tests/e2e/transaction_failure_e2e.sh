@@ -24,7 +24,8 @@ ZS_STATE_KEYS=("$UNINSTALL_KEY" "$test_key" "$RECORD_KEY")
 test_key_sed='SOFTWARE\\Zerpane Example Test'
 product_files='/<File Src="$(srcroot)PackageFiles\\Product\\\*"/'
 bad_cert='<RegCertFile Src="$(srcroot)PackageFiles\\Product\\readme.txt"/>'
-last_value='/ValueName="EstimatedSize"/'
+# The install list's last element ends with this line.
+last_value='/^ *Src="$(InstallDir)\\hello\.exe"\/>/'
 # The element needs its progress text.
 cert_text='/<ActionDescString>/a <RegCertFile><zh_cn>正在添加证书 $[src]</zh_cn><zh_tw>正在新增憑證 $[src]</zh_tw><en_us>Adding the certificate $[src]</en_us></RegCertFile>'
 

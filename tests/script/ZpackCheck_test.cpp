@@ -230,6 +230,39 @@ TEST_F(ZpackCheck, WarningsAndWerror) {
     }
 }
 
+// Elements that write or delete the product's uninstall entry, which the
+// installer writes and removes itself: a warning each, also through a
+// variable and in the 32-bit registry view's spelling; other keys and
+// roots are left alone.
+TEST_F(ZpackCheck, ElementsOfTheEnginesUninstallEntryCanGo) {
+    ScriptParts parts;
+    parts.lists =
+        "<Action name=\"Insall\">\n"
+        "<AddRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"$(EntryKey)\" ValueName=\"DisplayName\" "
+        "ValueType=\"REG_SZ\" ValueData=\"P\"/>\n"
+        "<AddRegister Root=\"HKEY_CURRENT_USER\" SubKey=\"software\\wow6432node\\Microsoft\\Windows\\"
+        "CurrentVersion\\Uninstall\\$(ProductCode)\\\" ValueName=\"A\" ValueType=\"REG_SZ\" ValueData=\"P\"/>\n"
+        "<AddRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"$(EntryKey)\\Sub\" ValueName=\"A\" "
+        "ValueType=\"REG_SZ\" ValueData=\"P\"/>\n"
+        "<AddRegister Root=\"HKEY_CLASSES_ROOT\" SubKey=\"$(EntryKey)\" ValueName=\"A\" "
+        "ValueType=\"REG_SZ\" ValueData=\"P\"/>\n"
+        "</Action>\n<Action name=\"Uninstall\">\n"
+        "<DelRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"$(EntryKey)\"/>\n</Action>\n";
+    parts.customInfo = "<EntryKey>SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                       "$(ProductCode)</EntryKey>";
+    const std::string path = Write(CompleteScript(parts));
+    Result r = Run({path});
+    EXPECT_EQ(0, r.status) << r.err;
+    size_t adds = 0, deletes = 0;
+    for (size_t at = 0; (at = r.err.find("<AddRegister> into the product's uninstall entry", at)) != std::string::npos; ++at)
+        ++adds;
+    for (size_t at = 0; (at = r.err.find("<DelRegister> of the product's uninstall entry", at)) != std::string::npos; ++at)
+        ++deletes;
+    EXPECT_EQ(2u, adds) << r.err;
+    EXPECT_EQ(1u, deletes) << r.err;
+    EXPECT_EQ(1, Run({path, "--werror"}).status);
+}
+
 // A misspelt <SetupInfo> says which section is missing, instead of one
 // line for every variable it would have defined.
 TEST_F(ZpackCheck, AMisspeltSectionIsNamedOnce) {

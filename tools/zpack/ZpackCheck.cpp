@@ -15,6 +15,7 @@
 #include "ScriptContentCheck.h"
 #include "CheckReport.h"
 #include "Commands.h"
+#include "UninstallEntryCheck.h"
 #include "ZpackOptions.h"
 #include "script/FolderProvider.h"
 #include "script/ScriptLanguage.h"
@@ -473,6 +474,7 @@ int CmdCheck(int argc, char** argv) {
     if (!checker.CheckResolve(script.Resolve())) return kExitError;
     checker.CheckProduct();
     CheckActionLists(script, report, options);
+    CheckEngineWrittenEntry(script, report);
     CheckWizardTexts(script, report);
 
     if (dump)
