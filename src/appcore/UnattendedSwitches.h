@@ -16,8 +16,10 @@
 //                          copy tells the launcher how the uninstallation
 //                          ended (see appcore/HandoverRules.h)
 //
-// Names match case-insensitively; a value follows "=" directly. Arguments
-// that are none of these are left to the other switches.
+// Names match case-insensitively; a value follows "=" directly (only /LOG
+// also takes its path as the next argument). Arguments that are none of
+// these are left to the other switches (appcore/CommandLine.h), which also
+// refuse these when they are malformed (ClassifyUnattendedArgument).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,9 +34,23 @@ struct UnattendedSwitches {
 };
 
 // Reads these switches from the arguments after the program path. "/LOG"
-// as the last argument has no path and is ignored; a later switch of the
-// same name replaces an earlier value.
+// as the last argument, or followed by a switch (an argument that starts
+// with "/" or "-"), has no path and is ignored; a later switch of the same name
+// replaces an earlier value.
 UnattendedSwitches ReadUnattendedSwitches(const std::vector<std::u16string>& arguments);
+
+// What arguments[index] is to these switches.
+enum class UnattendedArgument {
+    NotMine,       // none of these switches
+    Fine,          // one of them, well-formed
+    MissingValue,  // "/LOG=", "/LOG" without a path, "/LAUNCHER" without "="
+    TakesNoValue,  // "/?=1", "/HELP=yes"
+    BadValue,      // "/LAUNCHERREPORT=abc": not a handle number
+};
+// Classifies arguments[index]; `used` gets the number of arguments it takes
+// (2 for "/LOG path", else 1).
+UnattendedArgument ClassifyUnattendedArgument(const std::vector<std::u16string>& arguments,
+                                              size_t index, size_t& used);
 
 // True when this process is the temporary copy its launcher marked: the
 // mark names `modulePath` (compared without regard to ASCII case).

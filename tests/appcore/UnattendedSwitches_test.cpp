@@ -29,6 +29,8 @@ TEST(UnattendedSwitchesTest, ReadsHelpLogAndTheCopysMarks) {
         {Args({"/log", "D:\\x y.log", "/UNINSTALL"}), false, "D:\\x y.log", "", "", ""},
         {Args({"/LOG=a", "/LOG=b"}), false, "b", "", "", ""},
         {Args({"/LOG"}), false, "", "", "", ""},
+        // A switch after "/LOG" is no path.
+        {Args({"/LOG", "/S"}), false, "", "", "", ""},
         {Args({"/LOGFILE=x"}), false, "", "", "", ""},
         {Args({"/UNINSTALL", "/UninstallCopy=C:\\T\\Uninstallation_00001234.exe",
                "/LAUNCHER=C:\\P\\uninstall.exe", "/LAUNCHERPARK=C:\\T\\Uninstallation_00005678.exe"}),
