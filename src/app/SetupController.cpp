@@ -134,7 +134,7 @@ void SetupController::ShowNoAdminBox() {
 int SetupController::RunFinishList() {
     RunningScope running(runningLists, restartNeeded);
     ActionRunner runner(script, factory, context, stopRequested);
-    return runner.RunFinishList() == RESULT_OK ? 1 : 0;
+    return runner.RunFinishList(IsSilent() != 0) == RESULT_OK ? 1 : 0;
 }
 
 int SetupController::IsAdministrator() {
