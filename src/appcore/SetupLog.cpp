@@ -170,6 +170,7 @@ const char16_t* ExitCodeMeaning(uint32_t exitCode) {
     case 1602: return u"cancelled by the user";
     case 1603: return u"failed";
     case 1618: return u"another installation of this product is running";
+    case 1639: return u"the command line cannot be used";
     default: return u"unknown";
     }
 }

@@ -85,6 +85,7 @@ TEST(SetupLogTest, ExitCodesHaveTheirMeaning) {
     EXPECT_EQ("success", U8(ExitCodeMeaning(0)));
     EXPECT_EQ("failed", U8(ExitCodeMeaning(1603)));
     EXPECT_EQ("another installation of this product is running", U8(ExitCodeMeaning(1618)));
+    EXPECT_EQ("the command line cannot be used", U8(ExitCodeMeaning(1639)));
     EXPECT_EQ("unknown", U8(ExitCodeMeaning(42)));
 }
 
