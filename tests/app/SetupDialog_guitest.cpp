@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 #include "WizardDriver.h"
 #include "appcore/ExitCode.h"
+#include "app/InstallRecordStore.h"
 #include "app/SetupController.h"
 #include "app/SetupDialog.h"
 #include "app/SetupWorker.h"
@@ -154,6 +155,9 @@ protected:
     void TearDown() override {
         RegistryLocation location = UninstallEntry();
         DeleteRegistryTree(&location);
+        // An install that ran to its end leaves the product's record, which
+        // would make the next test's product an installed one.
+        DeleteInstallRecord(U16(kProductCode));
     }
 
     // Runs the wizard on this thread while `drive` works it from another;
