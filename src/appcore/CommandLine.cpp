@@ -184,6 +184,10 @@ std::vector<std::u16string> CommandLineArguments(const std::u16string& commandLi
         if (!before.empty()) before.erase(before.begin());
         const size_t count = before.size();
         if (count >= all.size() || !StartsIgnoringCase(all[count], 0, u"/D=")) continue;
+        // And the argument split from here is that one: a " /D=" inside
+        // quotes that an earlier argument opened is not.
+        const std::vector<std::u16string> from = split(u"x " + commandLine.substr(at));
+        if (from.size() < 2 || from[1] != all[count]) continue;
         for (size_t i = count + 1; i < all.size(); ++i)
             if (LooksLikeSwitch(all[i])) return all;
 

@@ -186,6 +186,7 @@ TEST(CommandLine, InstallDirTakesTheRestOfTheLine) {
         // Inside a quoted argument " /D=" begins no argument.
         {"Setup.exe \"/LOG=C:\\x /D=y.log\" /S", Args({"/LOG=C:\\x /D=y.log", "/S"})},
         {"Setup.exe \"/D=C:\\a b\"", Args({"/D=C:\\a b"})},
+        {"Setup.exe \"/LOG=a /D=b\" \"/D=C:\\c\"", Args({"/LOG=a /D=b", "/D=C:\\c"})},
         {"Setup.exe /DIR=\"C:\\a b\" INSTALLDIR=\"C:\\c d\"", Args({"/DIR=C:\\a b", "INSTALLDIR=C:\\c d"})},
     };
     for (const auto& c : cases) {
