@@ -139,11 +139,12 @@ std::u16string QuoteArgument(const std::u16string& argument) {
     return quoted;
 }
 
-std::u16string CopyParameters(bool silent, const std::u16string& logPath,
+std::u16string CopyParameters(CopyDisplay display, const std::u16string& logPath,
                               const std::u16string& copyPath, const std::u16string& launcherPath,
                               const std::u16string& parkingPath, uint32_t reportHandle) {
     std::u16string parameters = u"/UNINSTALL";
-    if (silent) parameters += u" /S";
+    if (display == CopyDisplay::Silent) parameters += u" /S";
+    if (display == CopyDisplay::Passive) parameters += u" /PASSIVE";
     if (!logPath.empty()) parameters += u" " + QuoteArgument(u"/LOG=" + logPath);
     parameters += u" " + QuoteArgument(u"/UNINSTALLCOPY=" + copyPath);
     parameters += u" " + QuoteArgument(u"/LAUNCHER=" + launcherPath);

@@ -60,9 +60,13 @@ bool IsMarkedCopy(const UnattendedSwitches& switches, const std::u16string& modu
 // gives it back whole (spaces, and backslashes before the closing quote).
 std::u16string QuoteArgument(const std::u16string& argument);
 
-// The parameters of the temporary copy: "/UNINSTALL", " /S" when silent,
-// then the log and the three marks, each quoted, and the report handle's
-// mark unless `reportHandle` is 0.
-std::u16string CopyParameters(bool silent, const std::u16string& logPath,
+// How the temporary copy shows itself: as the launcher was asked to show
+// itself (no switch, /S, /PASSIVE).
+enum class CopyDisplay { Wizard, Silent, Passive };
+
+// The parameters of the temporary copy: "/UNINSTALL", " /S" or " /PASSIVE"
+// as `display` says, then the log and the three marks, each quoted, and the
+// report handle's mark unless `reportHandle` is 0.
+std::u16string CopyParameters(CopyDisplay display, const std::u16string& logPath,
                               const std::u16string& copyPath, const std::u16string& launcherPath,
                               const std::u16string& parkingPath, uint32_t reportHandle);

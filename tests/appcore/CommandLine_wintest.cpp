@@ -53,13 +53,19 @@ TEST(CommandLineWinTest, TheCopysParametersAreASwitchesLine) {
     const std::u16string copy = u"C:\\Users\\A B\\AppData\\Local\\Temp\\Uninstallation_00001234.exe";
     const std::u16string line =
         QuoteArgument(copy) + u" " +
-        CopyParameters(true, u"C:\\Logs \\D=x\\a.log", copy, u"C:\\Program Files (x86)\\P /D=Q\\uninstall.exe",
+        CopyParameters(CopyDisplay::Silent, u"C:\\Logs \\D=x\\a.log", copy, u"C:\\Program Files (x86)\\P /D=Q\\uninstall.exe",
                        u"C:\\Users\\A B\\AppData\\Local\\Temp\\Uninstallation_0000ABCD.exe", 0x2A8);
     const CommandLineSwitches s = ReadSwitches(CommandLineArguments(line, &SystemSplit));
     EXPECT_EQ("", U8(s.invalidArgument)) << U8(line);
     EXPECT_EQ(RUN_MODE_UNINSTALL, s.runMode);
     EXPECT_TRUE(s.silent);
     EXPECT_TRUE(s.installDir.empty());
+
+    const CommandLineSwitches passive = ReadSwitches(CommandLineArguments(
+        QuoteArgument(copy) + u" " + CopyParameters(CopyDisplay::Passive, u"", copy, u"l", u"p", 0), &SystemSplit));
+    EXPECT_EQ("", U8(passive.invalidArgument));
+    EXPECT_TRUE(passive.passive);
+    EXPECT_TRUE(passive.silent);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # The switches an administrator gives, on the example product: an unknown
 # switch and two that contradict each other end with 1639 and install
 # nothing (the log names the argument); /PASSIVE shows the wizard on a
-# display, asks nothing, installs and ends with 0 by itself; a finish step
+# display, asks nothing, installs (and through uninstall.exe removes) and
+# ends with 0 by itself; a finish step
 # marked SkipIfSilent is left out of silent and passive runs and runs after
 # Finish in the wizard.
 #
@@ -71,20 +72,31 @@ grep -aq 'Skipped in a silent run: StartProcess' "$WORK/silent.log" \
 uninstall "after /S"
 echo "ok: a SkipIfSilent finish step does not run under /S"
 
-# Passive: a window on the display, no question, the end by itself.
-zs_watch_windows "$WORK/windows" "$WORK/windows.stop" "$(zs_limit 300)" &
-watcher=$!
-code=$(zs_run_code "$setup" /PASSIVE)
-: >"$WORK/windows.stop"
-wait $watcher
-[ "$code" = 0 ] || zs_fail "Setup.exe /PASSIVE ended with '$code', not 0"
+# Passive: a window on the display, no question, the end by itself; the
+# installed uninstaller's copy shows itself the same way.
+passive() {  # label caption program...
+  local label=$1 caption=$2 code others
+  shift 2
+  rm -f "$WORK/windows.stop"
+  zs_watch_windows "$WORK/windows" "$WORK/windows.stop" "$(zs_limit 300)" &
+  local watcher=$!
+  code=$(zs_run_code "$@" /PASSIVE)
+  : >"$WORK/windows.stop"
+  wait $watcher
+  [ "$code" = 0 ] || zs_fail "$label /PASSIVE ended with '$code', not 0"
+  grep -qF "\"$caption\"" "$WORK/windows" || zs_fail "$label: no wizard window was mapped: $(sort -u "$WORK/windows")"
+  others=$(grep -vF "\"$caption\"" "$WORK/windows" | sort -u)
+  [ -z "$others" ] || zs_fail "$label: other windows showed (a question?): $others"
+}
+passive "Setup.exe" "Hello Zerpane Setup" "$setup"
 expect_installed "/PASSIVE"
-grep -qF '"Hello Zerpane Setup"' "$WORK/windows" || zs_fail "no wizard window was mapped: $(sort -u "$WORK/windows")"
-others=$(grep -vF '"Hello Zerpane Setup"' "$WORK/windows" | sort -u)
-[ -z "$others" ] || zs_fail "other windows showed (a question?): $others"
 [ ! -e "$marker" ] || zs_fail "the SkipIfSilent step ran in a passive run"
-uninstall "after /PASSIVE"
 echo "ok: /PASSIVE shows the wizard, asks nothing and ends with 0"
+passive "uninstall.exe" "Hello Zerpane Uninstall" "\"$INSTALL_WIN\\uninstall.exe\""
+timeout "$(zs_limit 120)" wineserver -w || zs_fail "the passive uninstall's processes did not end"
+[ ! -e "$INSTALL_DIR" ] || zs_fail "the passive uninstall left $(find "$INSTALL_DIR")"
+zs_query_entry >/dev/null && zs_fail "the passive uninstall left the entry"
+echo "ok: uninstall.exe /PASSIVE shows its copy's progress and removes the product"
 
 # The wizard: Install, then Finish runs the step.
 driver() { zs_wine_out "$DRIVER" --timeout "$(zs_limit 60)" "$@"; }
