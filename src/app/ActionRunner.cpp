@@ -14,6 +14,7 @@
 #include "appcore/LogFile.h"
 #include "appcore/PackagePlan.h"
 #include "package/PackageContent.h"
+#include "script/ElementSchema.h"
 #include "script/ScriptNode.h"
 #include "script/SetupScript.h"
 
@@ -204,7 +205,7 @@ ResultCode ActionRunner::PreparePackageFiles() {
     return package->ExtractMarked() ? RESULT_OK : ERR_FAILED;
 }
 
-ResultCode ActionRunner::RunFinishList() {
+ResultCode ActionRunner::RunFinishList(bool silentRun) {
     const char* listName = FinishListName(context_.mode);
     std::unique_ptr<ScriptNode> list =
         listName ? script_.FindSection(ACTION_LIST_ELEMENT, listName) : nullptr;
@@ -230,6 +231,13 @@ ResultCode ActionRunner::RunFinishList() {
         EncodedString name, description;
         name.AssignAnsi(element->Name());
         if (descriptions) action->Describe(descriptions.get(), context_, description);
+        // Whatever its kind: a step the script keeps for a person at the
+        // screen (starting the product, opening a page) is left out when
+        // nobody is there, or when the run belongs to a deployment tool.
+        if (silentRun && element->GetAttributeBool(SKIP_IF_SILENT_ATTRIBUTE, 0)) {
+            LogText(u"Skipped in a silent run: " + name.WideString() + u": " + description.WideString());
+            continue;
+        }
         rc = action->Execute(context_);
         action.reset();
         LogStep(u"Finish action ", index + 1, list->ChildCount(), name, description, rc);

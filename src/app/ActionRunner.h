@@ -96,9 +96,10 @@ public:
 
     // Runs the finish list of the run mode ("Install Finish",
     // "Uninstall Finish") without callbacks; the first failing action ends
-    // it, unknown elements are skipped. ERR_NOT_FOUND when there is no such
-    // list.
-    ResultCode RunFinishList();
+    // it, unknown elements are skipped. In a `silentRun` (silent or
+    // passive) the elements with SkipIfSilent="true" are left out, each
+    // with a log line. ERR_NOT_FOUND when there is no such list.
+    ResultCode RunFinishList(bool silentRun);
 
 private:
     // Extracts to the package directory what the elements of the run

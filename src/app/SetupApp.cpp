@@ -46,6 +46,19 @@ BOOL SetupApp::InitInstance(HINSTANCE instance) {
         if (controller == nullptr || !controller->IsSilent())
             LoggedMessageBox(nullptr, L"HandleCmdLine Fail", L"", MB_TOPMOST | MB_ICONERROR);
         outcome_.end = SetupEnd::CommandLineFailed;
+    } else if (controller->Switches().problem != ArgumentProblem::None) {
+        // Nothing is done; whoever typed the line is told which argument
+        // is wrong, with the help beneath it. A silent run shows nothing:
+        // the log has the line.
+        if (!controller->IsSilent()) {
+            const BuiltinLanguage language = BuiltinLanguageFor(GetUserDefaultUILanguage());
+            const std::u16string text =
+                InvalidCommandLineText(language, controller->Switches()) + u"\n\n" + HelpText(language);
+            LoggedMessageBox(nullptr, reinterpret_cast<const wchar_t*>(text.c_str()),
+                             reinterpret_cast<const wchar_t*>(HelpCaption(language).c_str()),
+                             MB_OK | MB_ICONERROR | MB_TOPMOST);
+        }
+        outcome_.end = SetupEnd::CommandLineInvalid;
     } else if (controller->HelpRequested()) {
         // A silent run asks nobody and shows nothing, help included.
         if (controller->IsSilent()) {

@@ -134,7 +134,7 @@ void SetupController::ShowNoAdminBox() {
 int SetupController::RunFinishList() {
     RunningScope running(runningLists, restartNeeded);
     ActionRunner runner(script, factory, context, stopRequested);
-    return runner.RunFinishList() == RESULT_OK ? 1 : 0;
+    return runner.RunFinishList(IsSilent() != 0) == RESULT_OK ? 1 : 0;
 }
 
 int SetupController::IsAdministrator() {
@@ -154,8 +154,11 @@ int SetupController::RelaunchUninstaller() {
     // a check still under way stops here.
     if (PackageCheckTask* check = PackageCheckTask::Running(SETUP_PACKAGE_RESOURCE_ID)) check->End();
     uint32_t code = EXIT_SETUP_FAILED;
-    const int started =
-        ::RelaunchUninstaller(IsSilent() != 0, seams.drawNumber, LogFilePath(), code);
+    // The copy shows itself as this process was asked to.
+    const CopyDisplay display = !IsSilent() ? CopyDisplay::Wizard
+                                : switches.passive ? CopyDisplay::Passive
+                                                   : CopyDisplay::Silent;
+    const int started = ::RelaunchUninstaller(display, seams.drawNumber, LogFilePath(), code);
     relaunchExitCode = code;
     return started;
 }

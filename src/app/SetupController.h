@@ -80,7 +80,8 @@ public:
     // and the switches of unattended runs (help, log, the marks of the
     // uninstaller's copy); opens the log a /LOG switch names. `skipDialog`
     // gets 1 when the program relaunched its uninstaller copy (which has
-    // then ended: RelaunchExitCode) or when help was asked for.
+    // then ended: RelaunchExitCode), when help was asked for, or when an
+    // argument cannot be used (Switches().problem; logged, nothing done).
     int HandleCmdLine(int* skipDialog);
     // Copies the executable to a free "Uninstallation_%08X.exe", starts it
     // with "/UNINSTALL" (and " /S" when silent) and the marks of the copy,

@@ -14,14 +14,14 @@
 
 namespace {
 
-// The arguments after the program path; none when the command line cannot
-// be split.
-std::vector<std::u16string> CommandLineArguments() {
+// The system's split of a command line, the program path first; nothing
+// when it cannot be split.
+std::vector<std::u16string> SystemSplit(const std::u16string& commandLine) {
     std::vector<std::u16string> arguments;
     int count = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    LPWSTR* argv = CommandLineToArgvW(reinterpret_cast<const wchar_t*>(commandLine.c_str()), &count);
     if (argv == nullptr) return arguments;
-    for (int i = 1; i < count; ++i)
+    for (int i = 0; i < count; ++i)
         arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
     LocalFree(argv);
     return arguments;
@@ -36,7 +36,9 @@ int SetupController::HandleCmdLine(int* skipDialog) {
     SetSilent(0);
     SetRunMode(RUN_MODE_UNSET);
 
-    const std::vector<std::u16string> arguments = CommandLineArguments();
+    // The raw line, not only its split: "/D=" takes the rest of it.
+    const std::vector<std::u16string> arguments =
+        CommandLineArguments(reinterpret_cast<const char16_t*>(GetCommandLineW()), &SystemSplit);
     switches = ReadSwitches(arguments);
     unattended = ReadUnattendedSwitches(arguments);
     SetSilent(switches.silent ? 1 : 0);
@@ -53,6 +55,13 @@ int SetupController::HandleCmdLine(int* skipDialog) {
     if (GetRunMode() == RUN_MODE_VERIFY) SetSilent(1);
     handover.ReadMarks(unattended, module, GetRunMode() == RUN_MODE_UNINSTALL);
 
+    // A command line that cannot be used does nothing at all: no help, no
+    // uninstaller copy, no package. The entry tells the user which argument.
+    if (switches.problem != ArgumentProblem::None) {
+        LogText(CommandLineProblemText(switches));
+        *skipDialog = 1;
+        return 1;
+    }
     if (unattended.help) {
         *skipDialog = 1;
         return 1;

@@ -24,6 +24,11 @@ void ShowItem(HWND dialog, int id, bool visible) {
     ShowWindow(GetDlgItem(dialog, id), visible ? SW_SHOW : SW_HIDE);
 }
 
+// /PASSIVE: a silent run that shows its progress.
+bool IsPassive(SetupController* controller) {
+    return controller->IsSilent() != 0 && controller->Switches().passive;
+}
+
 }  // namespace
 
 SetupDialog::SetupDialog(HINSTANCE instance, SetupController* controller)
@@ -48,8 +53,9 @@ SetupController* SetupDialog::Controller() const {
 }
 
 void SetupDialog::Run() {
-    // A silent run's wizard is never shown, not even for a moment.
-    SetCreateHidden(Controller()->IsSilent() != 0);
+    // A silent run's wizard is never shown, not even for a moment; a
+    // passive one shows its progress.
+    SetCreateHidden(Controller()->IsSilent() != 0 && !IsPassive(Controller()));
     // Without its window the installer does nothing at all (Wine without a
     // display refuses every window): the log says why the run failed.
     if (RunModal(nullptr) == -1) {
@@ -156,10 +162,17 @@ BOOL SetupDialog::OnInitDialog() {
 
     // A silent run shows no window (it was made without WS_VISIBLE) and no
     // taskbar button and starts at once, in every run mode (an uninstall
-    // from "uninstall.exe /S" included).
+    // from "uninstall.exe /S" included). A passive run starts the same way
+    // but on the progress page: the product's caption, the running text,
+    // the bar and Cancel; nothing to answer, and the window closes by
+    // itself at the end.
     if (controller->IsSilent()) {
-        LONG_PTR exStyle = GetWindowLongPtrW(Handle(), GWL_EXSTYLE);
-        SetWindowLongPtrW(Handle(), GWL_EXSTYLE, (exStyle & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
+        if (IsPassive(controller)) {
+            ShowProgressPage();
+        } else {
+            LONG_PTR exStyle = GetWindowLongPtrW(Handle(), GWL_EXSTYLE);
+            SetWindowLongPtrW(Handle(), GWL_EXSTYLE, (exStyle & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
+        }
         g_runState = RUN_STATE_RUNNING;
         if (!StartWorker()) EndCancelled(SetupEnd::NotStarted);
         return TRUE;
@@ -217,6 +230,22 @@ BOOL SetupDialog::OnInitDialog() {
         return FALSE;
     }
     return TRUE;
+}
+
+void SetupDialog::ShowProgressPage() {
+    const bool installLook = IsInstallLook(Controller());
+    std::wstring caption;
+    LookUp(installLook ? "IDS_MAIN_UI_INSTALL_TITLE" : "IDS_MAIN_UI_UNINSTALL_TITLE", caption);
+    SetWindowTextW(Handle(), caption.c_str());
+    SetItemText(IDC_MESSAGE_TEXT, installLook ? "IDS_TIP_INSTALLING_PRODUCT" : "IDS_TIP_UNINSTALLING_PRODUCT");
+    SetItemText(IDC_CANCEL_BUTTON, "IDS_BTN_CANCEL");
+    ShowItem(Handle(), IDC_INSTALL_BUTTON, false);
+    ShowItem(Handle(), IDC_UNINSTALL_BUTTON, false);
+    ShowItem(Handle(), IDC_FINISH_BUTTON, false);
+    ShowItem(Handle(), IDC_CANCEL_BUTTON, true);
+    progress_.SetRange(0, 100);
+    progress_.SetPos(0);
+    progress_.Show(true);
 }
 
 int SetupDialog::PrepareController(SetupController& controller) {

@@ -3,7 +3,9 @@
 // with the setup script's texts, offers Install (or Uninstall), runs the
 // main action list on a worker thread with a progress bar, and ends with a
 // result text and a Finish button that runs the finish list and cleans up.
-// In silent mode the window stays invisible and the work starts by itself.
+// In silent mode the window stays invisible and the work starts by itself;
+// in passive mode (/PASSIVE) it starts the same way, on its progress page,
+// and closes by itself.
 //
 // Closing the window while the list runs acts like Cancel: the run stops
 // after the current action and the wizard then ends. The caller waits for
@@ -60,6 +62,8 @@ protected:
     virtual int PrepareController(SetupController& controller);
 
 private:
+    // /PASSIVE: the page a run shows while it works, set up at once.
+    void ShowProgressPage();
     void OnStartClicked();
     void OnCancelClicked();
     void OnFinishClicked();

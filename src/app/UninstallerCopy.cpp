@@ -54,7 +54,7 @@ ResultCode ReserveUninstallerCopyName(const std::u16string& tempDir, uint32_t (*
     return CreateTemporaryItem(TemporaryItemKind::File, tempDir, UninstallerCopyName, draw, reserved);
 }
 
-int RelaunchUninstaller(bool silent, uint32_t (*draw)(), const std::u16string& logPath,
+int RelaunchUninstaller(CopyDisplay display, uint32_t (*draw)(), const std::u16string& logPath,
                         uint32_t& exitCode) {
     std::u16string temp;
     if (!TemporaryDirectory(temp)) return 0;
@@ -93,9 +93,10 @@ int RelaunchUninstaller(bool silent, uint32_t (*draw)(), const std::u16string& l
     const uint32_t reportHandle =
         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(reportWrite.Get()));
     const std::u16string parameters =
-        CopyParameters(silent, logPath, target, module, parking, reportHandle);
+        CopyParameters(display, logPath, target, module, parking, reportHandle);
     uint32_t processCode = 0;
-    const ResultCode rc = RunAndWait(target, parameters, silent, reportWrite.Get(), processCode);
+    const ResultCode rc =
+        RunAndWait(target, parameters, display == CopyDisplay::Silent, reportWrite.Get(), processCode);
     reportWrite.Reset();
     if (rc != RESULT_OK) {
         LogResult(u"The temporary copy could not be started", rc);

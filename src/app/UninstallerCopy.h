@@ -8,10 +8,12 @@
 #include <string>
 
 #include "ResultCode.h"
+#include "appcore/UnattendedSwitches.h"
 
 // Copies the running executable to a free "Uninstallation_%08X.exe" in the
-// temporary directory, starts it with "/UNINSTALL" (and " /S" when
-// `silent`), the log's path (none when empty) and the marks of the copy,
+// temporary directory, starts it with "/UNINSTALL" (and " /S" or
+// " /PASSIVE" as `display` says; hidden when silent), the log's path (none
+// when empty) and the marks of the copy,
 // and waits until it has ended; `exitCode` gets the code the copy reported
 // (1603 when it ended without a report). Then removes the copy's file and
 // settles this program's parked image: deleted after this process ends
@@ -19,7 +21,7 @@
 // UninstallerHandoff). `draw` replaces the system's random source for the
 // number of the name (null: the system's). 1 when the copy ran; 0 when it
 // could not be made or started (and then nothing of it is left).
-int RelaunchUninstaller(bool silent, uint32_t (*draw)(), const std::u16string& logPath,
+int RelaunchUninstaller(CopyDisplay display, uint32_t (*draw)(), const std::u16string& logPath,
                         uint32_t& exitCode);
 
 // Creates an empty file "<tempDir>Uninstallation_%08X.exe" that did not

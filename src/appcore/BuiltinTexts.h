@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "appcore/CommandLine.h"
+
 enum class BuiltinLanguage { English, Chinese };
 
 // The language of the built-in texts for a Windows language id
@@ -37,10 +39,15 @@ std::u16string PrepareFailureCaption(BuiltinLanguage language);
 std::u16string PrepareFailureText(BuiltinLanguage language, PrepareFailure failure,
                                   const std::u16string& detail);
 
-// Caption and text of the help box (/?, /H, /HELP): the switches and the
-// exit codes.
+// Caption and text of the help box (/?, /H, /HELP): every switch with one
+// line each, and the exit codes.
 std::u16string HelpCaption(BuiltinLanguage language);
 std::u16string HelpText(BuiltinLanguage language);
+
+// The first lines of the box shown for a command line that cannot be used:
+// which argument and why (the help text follows them in the box). Empty
+// when `switches` has no problem.
+std::u16string InvalidCommandLineText(BuiltinLanguage language, const CommandLineSwitches& switches);
 
 // What the wizard says while a run is undone: after Cancel, and after a
 // failure.

@@ -172,6 +172,7 @@ const char16_t* ExitCodeMeaning(uint32_t exitCode) {
     case 1605: return u"the product is not installed";
     case 1638: return u"another version of the product is installed";
     case 1618: return u"another installation of this product is running";
+    case 1639: return u"the command line cannot be used";
     default: return u"unknown";
     }
 }

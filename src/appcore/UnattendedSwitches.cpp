@@ -40,17 +40,61 @@ uint32_t DecimalOf(const std::u16string& text) {
     return value > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(value);
 }
 
+bool IsHelpSwitch(const std::u16string& argument) {
+    return IsSwitch(argument, u"/?") || IsSwitch(argument, u"/H") || IsSwitch(argument, u"/HELP");
+}
+
+// "/LOG path": the next argument is the path unless it is a switch itself
+// (it starts with "/" or "-").
+bool HasLogPathAfter(const std::vector<std::u16string>& arguments, size_t index) {
+    if (index + 1 >= arguments.size() || arguments[index + 1].empty()) return false;
+    const char16_t first = arguments[index + 1][0];
+    return first != u'/' && first != u'-';
+}
+
+// The marks of the copy whose value is a path.
+const char16_t* const kPathMarks[] = {u"/UNINSTALLCOPY", u"/LAUNCHER", u"/LAUNCHERPARK"};
+
 }  // namespace
+
+UnattendedArgument ClassifyUnattendedArgument(const std::vector<std::u16string>& arguments,
+                                              size_t index, size_t& used) {
+    used = 1;
+    if (index >= arguments.size()) return UnattendedArgument::NotMine;
+    const std::u16string& argument = arguments[index];
+    std::u16string value;
+    if (IsHelpSwitch(argument)) return UnattendedArgument::Fine;
+    if (ValueOf(argument, u"/?", value) || ValueOf(argument, u"/H", value) || ValueOf(argument, u"/HELP", value))
+        return UnattendedArgument::TakesNoValue;
+    if (IsSwitch(argument, u"/LOG")) {
+        if (!HasLogPathAfter(arguments, index)) return UnattendedArgument::MissingValue;
+        used = 2;
+        return UnattendedArgument::Fine;
+    }
+    if (ValueOf(argument, u"/LOG", value))
+        return value.empty() ? UnattendedArgument::MissingValue : UnattendedArgument::Fine;
+    for (const char16_t* mark : kPathMarks) {
+        if (IsSwitch(argument, mark)) return UnattendedArgument::MissingValue;
+        if (ValueOf(argument, mark, value))
+            return value.empty() ? UnattendedArgument::MissingValue : UnattendedArgument::Fine;
+    }
+    if (IsSwitch(argument, u"/LAUNCHERREPORT")) return UnattendedArgument::MissingValue;
+    if (ValueOf(argument, u"/LAUNCHERREPORT", value)) {
+        if (value.empty()) return UnattendedArgument::MissingValue;
+        return DecimalOf(value) == 0 ? UnattendedArgument::BadValue : UnattendedArgument::Fine;
+    }
+    return UnattendedArgument::NotMine;
+}
 
 UnattendedSwitches ReadUnattendedSwitches(const std::vector<std::u16string>& arguments) {
     UnattendedSwitches switches;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::u16string& argument = arguments[i];
         std::u16string value;
-        if (IsSwitch(argument, u"/?") || IsSwitch(argument, u"/H") || IsSwitch(argument, u"/HELP")) {
+        if (IsHelpSwitch(argument)) {
             switches.help = true;
         } else if (IsSwitch(argument, u"/LOG")) {
-            if (i + 1 < arguments.size()) switches.logPath = arguments[++i];
+            if (HasLogPathAfter(arguments, i)) switches.logPath = arguments[++i];
         } else if (ValueOf(argument, u"/LOG", value)) {
             switches.logPath = value;
         } else if (ValueOf(argument, u"/UNINSTALLCOPY", value)) {
@@ -95,11 +139,12 @@ std::u16string QuoteArgument(const std::u16string& argument) {
     return quoted;
 }
 
-std::u16string CopyParameters(bool silent, const std::u16string& logPath,
+std::u16string CopyParameters(CopyDisplay display, const std::u16string& logPath,
                               const std::u16string& copyPath, const std::u16string& launcherPath,
                               const std::u16string& parkingPath, uint32_t reportHandle) {
     std::u16string parameters = u"/UNINSTALL";
-    if (silent) parameters += u" /S";
+    if (display == CopyDisplay::Silent) parameters += u" /S";
+    if (display == CopyDisplay::Passive) parameters += u" /PASSIVE";
     if (!logPath.empty()) parameters += u" " + QuoteArgument(u"/LOG=" + logPath);
     parameters += u" " + QuoteArgument(u"/UNINSTALLCOPY=" + copyPath);
     parameters += u" " + QuoteArgument(u"/LAUNCHER=" + launcherPath);

@@ -16,8 +16,10 @@
 //                          copy tells the launcher how the uninstallation
 //                          ended (see appcore/HandoverRules.h)
 //
-// Names match case-insensitively; a value follows "=" directly. Arguments
-// that are none of these are left to the other switches.
+// Names match case-insensitively; a value follows "=" directly (only /LOG
+// also takes its path as the next argument). Arguments that are none of
+// these are left to the other switches (appcore/CommandLine.h), which also
+// refuse these when they are malformed (ClassifyUnattendedArgument).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,9 +34,23 @@ struct UnattendedSwitches {
 };
 
 // Reads these switches from the arguments after the program path. "/LOG"
-// as the last argument has no path and is ignored; a later switch of the
-// same name replaces an earlier value.
+// as the last argument, or followed by a switch (an argument that starts
+// with "/" or "-"), has no path and is ignored; a later switch of the same name
+// replaces an earlier value.
 UnattendedSwitches ReadUnattendedSwitches(const std::vector<std::u16string>& arguments);
+
+// What arguments[index] is to these switches.
+enum class UnattendedArgument {
+    NotMine,       // none of these switches
+    Fine,          // one of them, well-formed
+    MissingValue,  // "/LOG=", "/LOG" without a path, "/LAUNCHER" without "="
+    TakesNoValue,  // "/?=1", "/HELP=yes"
+    BadValue,      // "/LAUNCHERREPORT=abc": not a handle number
+};
+// Classifies arguments[index]; `used` gets the number of arguments it takes
+// (2 for "/LOG path", else 1).
+UnattendedArgument ClassifyUnattendedArgument(const std::vector<std::u16string>& arguments,
+                                              size_t index, size_t& used);
 
 // True when this process is the temporary copy its launcher marked: the
 // mark names `modulePath` (compared without regard to ASCII case).
@@ -44,9 +60,13 @@ bool IsMarkedCopy(const UnattendedSwitches& switches, const std::u16string& modu
 // gives it back whole (spaces, and backslashes before the closing quote).
 std::u16string QuoteArgument(const std::u16string& argument);
 
-// The parameters of the temporary copy: "/UNINSTALL", " /S" when silent,
-// then the log and the three marks, each quoted, and the report handle's
-// mark unless `reportHandle` is 0.
-std::u16string CopyParameters(bool silent, const std::u16string& logPath,
+// How the temporary copy shows itself: as the launcher was asked to show
+// itself (no switch, /S, /PASSIVE).
+enum class CopyDisplay { Wizard, Silent, Passive };
+
+// The parameters of the temporary copy: "/UNINSTALL", " /S" or " /PASSIVE"
+// as `display` says, then the log and the three marks, each quoted, and the
+// report handle's mark unless `reportHandle` is 0.
+std::u16string CopyParameters(CopyDisplay display, const std::u16string& logPath,
                               const std::u16string& copyPath, const std::u16string& launcherPath,
                               const std::u16string& parkingPath, uint32_t reportHandle);

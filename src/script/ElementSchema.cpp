@@ -97,6 +97,11 @@ const AttributeSchema kSetAppTaskScheduler[] = {
     {"Interval", ATTR_INTEGER, ATTR_NOT_EMPTY, nullptr, nullptr},
 };
 
+// Read by whoever runs the list, not by the kind (see SKIP_IF_SILENT_ATTRIBUTE).
+const AttributeSchema kEveryElement[] = {
+    {SKIP_IF_SILENT_ATTRIBUTE, ATTR_BOOL, ATTR_OPTIONAL, nullptr, nullptr},
+};
+
 const ElementSchema kElements[] = {
     {"KillProcess", "KillProcess", ATTRS(kKillProcess)},
     {"StartProcess", "StartProcess", ATTRS(kStartProcess)},
@@ -251,6 +256,13 @@ const ElementSchema* FindElementSchema(const char* name) {
     return nullptr;
 }
 
+const AttributeSchema* FindCommonAttributeSchema(const char* name) {
+    if (!name) return nullptr;
+    for (const AttributeSchema& attribute : kEveryElement)
+        if (std::strcmp(attribute.name, name) == 0) return &attribute;
+    return nullptr;
+}
+
 const AttributeSchema* FindAttributeSchema(const ElementSchema& schema, const char* name) {
     if (!name) return nullptr;
     for (size_t i = 0; i < schema.attributeCount; ++i)
@@ -263,7 +275,9 @@ const char* ClosestElementName(const char* name) {
 }
 
 const char* ClosestAttributeName(const ElementSchema& schema, const char* name) {
-    return Closest(name, schema.attributes, schema.attributeCount, AttributeNameOf);
+    const char* closest = Closest(name, schema.attributes, schema.attributeCount, AttributeNameOf);
+    if (closest) return closest;
+    return Closest(name, kEveryElement, sizeof kEveryElement / sizeof kEveryElement[0], AttributeNameOf);
 }
 
 const char* ClosestName(const char* name, const char* const* candidates, size_t count) {
@@ -299,6 +313,7 @@ ResultCode CheckElement(XmlNode element, const ElementSchema& schema, std::vecto
             required = true;
         CheckAttribute(element, attribute, required, list);
     }
+    for (const AttributeSchema& attribute : kEveryElement) CheckAttribute(element, attribute, false, list);
 
     if (killProcess && !RawAttribute(element, "Name")) {
         const char* pid = RawAttribute(element, "Pid");
@@ -327,7 +342,8 @@ ResultCode CheckElement(XmlNode element, const ElementSchema& schema, std::vecto
         const char* name = nullptr;
         const char* value = nullptr;
         if (XmlGetAttributeAt(element, i, &name, &value) != RESULT_OK || !name) continue;
-        if (!FindAttributeSchema(schema, name)) list.Add(PROBLEM_UNKNOWN_ATTRIBUTE, name, RESULT_OK);
+        if (!FindAttributeSchema(schema, name) && !FindCommonAttributeSchema(name))
+            list.Add(PROBLEM_UNKNOWN_ATTRIBUTE, name, RESULT_OK);
     }
     return list.First();
 }

@@ -65,6 +65,14 @@ struct ElementProblem {
     ResultCode code;         // the installer's refusal; 0 for a warning
 };
 
+// The attribute every element takes, whatever its kind: "true" leaves the
+// element out of a silent (or passive) run. Honoured where the finish lists
+// run; the kinds themselves never read it.
+constexpr char SKIP_IF_SILENT_ATTRIBUTE[] = "SkipIfSilent";
+
+// The attributes every kind takes besides its own (SkipIfSilent), or null.
+const AttributeSchema* FindCommonAttributeSchema(const char* name);
+
 // Every kind, in the factory's order.
 const ElementSchema* ElementSchemas(size_t& count);
 

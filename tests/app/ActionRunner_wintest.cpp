@@ -308,6 +308,29 @@ TEST_F(RunnerTest, FinishListStopsAtTheFirstFailure) {
     EXPECT_FALSE(Has("three.txt"));
 }
 
+// SkipIfSilent leaves a finish step out of silent runs only, whatever the
+// step's kind; the steps after it still run.
+TEST_F(RunnerTest, FinishListLeavesOutSkipIfSilentStepsInASilentRun) {
+    Load("<Action name=\"Install Finish\">"
+         "<File Src=\"$(D)a.txt\" Dest=\"$(D)skipped.txt\" SkipIfSilent=\"TRUE\"/>"
+         "<DelDir Src=\"$(D)gone\" CheckIsEmpty=\"false\" SkipIfSilent=\"true\"/>"
+         "<File Src=\"$(D)a.txt\" Dest=\"$(D)kept.txt\" SkipIfSilent=\"false\"/>" + Copy("last.txt") +
+         "</Action>");
+    ASSERT_TRUE(CreateDirectoryW(W(dir.Path() + "gone").c_str(), nullptr));
+    controller.SetSilent(1);
+    EXPECT_EQ(1, controller.RunFinishList());
+    EXPECT_FALSE(Has("skipped.txt"));
+    EXPECT_TRUE(Has("gone"));
+    EXPECT_TRUE(Has("kept.txt"));
+    EXPECT_TRUE(Has("last.txt"));
+
+    // With someone at the screen every step runs.
+    controller.SetSilent(0);
+    EXPECT_EQ(1, controller.RunFinishList());
+    EXPECT_TRUE(Has("skipped.txt"));
+    EXPECT_FALSE(Has("gone"));
+}
+
 TEST_F(RunnerTest, WithoutAdministratorRightsNothingRuns) {
     Load("<CustomString><IDS_NEED_ADMIN><en_us>Run me as administrator</en_us></IDS_NEED_ADMIN>"
          "</CustomString><Action name=\"Insall\">" + Copy("one.txt") + "</Action>");

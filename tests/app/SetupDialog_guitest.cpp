@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 #include "WizardDriver.h"
 #include "appcore/ExitCode.h"
+#include "app/InstallRecordStore.h"
 #include "app/SetupController.h"
 #include "app/SetupDialog.h"
 #include "app/SetupWorker.h"
@@ -157,6 +158,8 @@ protected:
     void TearDown() override {
         RegistryLocation location = UninstallEntry();
         DeleteRegistryTree(&location);
+        // An install that ran to its end leaves the product's record, which
+        // would make the next test's product an installed one.
         DeleteInstallRecord(U16(kProductCode));
     }
 
@@ -608,6 +611,51 @@ TEST_F(SetupDialogTest, SilentRunsUnseenAndEndsByItself) {
                   INVALID_FILE_ATTRIBUTES)
             << mode;
     }
+}
+
+// /PASSIVE: the wizard shows itself on its progress page and starts at
+// once; nothing to press, and it closes by itself. Its finish list leaves
+// out what SkipIfSilent marks, as a silent run does.
+TEST_F(SetupDialogTest, PassiveShowsTheProgressPageAndEndsByItself) {
+    SetupController controller;
+    KeepExecutable(controller);
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    CommandLineSwitches switches;
+    switches.silent = switches.passive = true;
+    controller.SetSwitches(switches);
+    controller.SetSilent(1);
+    TempDir dir;
+    const std::string go = dir.Path() + "go";
+    const std::string ran = dir.Path() + "ran";
+    ScriptOptions options;
+    options.installList = "<StartProcess Src=\"" + HelperPath() + "\" CmdLine=\"await &quot;" + go +
+                          "&quot; &quot;" + ran + "&quot; 600000\" Wait=\"true\"/>";
+    const std::string source = dir.Path() + "source.txt";
+    ASSERT_TRUE(WriteFileBytes(source, "x"));
+    options.finishList = "<File Src=\"" + source + "\" Dest=\"" + dir.Path() + "skipped.txt\" SkipIfSilent=\"true\"/>"
+                         "<File Src=\"" + source + "\" Dest=\"" + dir.Path() + "finished.txt\"/>";
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, options, [&](WizardDriver& d, Seen& s) {
+        HWND w = d.WaitForWizard(kWait);
+        s.Check(w != nullptr, "no visible window of the passive run");
+        if (w) {
+            s.Check(d.WaitUntil([&] { return WizardDriver::ItemVisible(w, IDC_PROGRESS_BAR); }, kWait),
+                    "no progress bar");
+            s.Check(WizardDriver::ItemText(w, IDC_MESSAGE_TEXT) == L"Installing", "not the progress text");
+            s.Check(WizardDriver::Text(w) == L"Install title", "not the product's caption");
+            s.Check(!WizardDriver::ItemVisible(w, IDC_INSTALL_BUTTON), "an Install button to press");
+            s.Check(!WizardDriver::ItemVisible(w, IDC_FINISH_BUTTON), "a Finish button to press");
+            s.Check((GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) == 0, "no taskbar button");
+        }
+        s.Check(WriteFileBytes(go, "go"), "cannot write " + go);
+    }, seen);
+    Report(seen);
+    EXPECT_EQ(outcome.end, SetupEnd::RunEnded);
+    EXPECT_EQ(ExitCodeOf(outcome), 0u);
+    std::string marker;
+    EXPECT_TRUE(ReadFileBytes(ran, marker)) << "the run's program did not run to its end";
+    EXPECT_TRUE(ReadFileBytes(dir.Path() + "finished.txt", marker)) << "the finish list did not run";
+    EXPECT_FALSE(ReadFileBytes(dir.Path() + "skipped.txt", marker)) << "SkipIfSilent ran in a passive run";
 }
 
 // A repair of a product that is not installed runs nothing: 1605.

@@ -72,16 +72,20 @@ DWORD WaitForExit(Started& started, DWORD timeoutMs) {
     return code;
 }
 
-// Names in `dir` that start with "Uninstallation_".
-std::vector<std::wstring> UninstallerCopies(const std::wstring& dir) {
+// Names in `dir` that start with `prefix`.
+std::vector<std::wstring> NamesStartingWith(const std::wstring& dir, const wchar_t* prefix) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((dir + L"Uninstallation_*").c_str(), &found);
+    HANDLE find = FindFirstFileW((dir + prefix + L"*").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return names;
     do names.push_back(found.cFileName);
     while (FindNextFileW(find, &found));
     FindClose(find);
     return names;
+}
+
+std::vector<std::wstring> UninstallerCopies(const std::wstring& dir) {
+    return NamesStartingWith(dir, L"Uninstallation_");
 }
 
 class SetupStubTest : public ::testing::Test {
@@ -143,7 +147,7 @@ TEST_F(SetupStubTest, InstallerWithoutPackageFails) {
         EXPECT_EQ(WaitForExit(run, 60000), 1603u) << arguments;
         EXPECT_TRUE(UninstallerCopies(temp).empty()) << arguments;
     }
-    for (const wchar_t* arguments : {L"", L"--silent /UNINSTALL=1"}) {
+    for (const wchar_t* arguments : {L"", L"/ALLOWDOWNGRADE"}) {
         Started run;
         Start(run, Copy(L"Setup.exe"), arguments, temp);
         ASSERT_TRUE(run.ok);
@@ -177,6 +181,44 @@ TEST_F(SetupStubTest, UninstallSwitchRunsInPlace) {
     ASSERT_TRUE(run.ok);
     EXPECT_EQ(WaitForExit(run, 60000), 1603u);
     EXPECT_TRUE(UninstallerCopies(temp).empty());
+}
+
+// A command line that cannot be used ends with 1639 before anything is
+// made: no package directory, no uninstaller copy, and in silent mode no
+// box (one would wait here until the test's time runs out).
+TEST_F(SetupStubTest, UnusableCommandLineDoesNothing) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* arguments;
+    } cases[] = {
+        {L"Setup.exe", L"/BOGUS /S"},
+        {L"Setup.exe", L"/ALLUSERS /CURRENTUSER /S"},
+        {L"Setup.exe", L"/S /D=C:\\a b /UNINSTALL"},
+        {L"Setup.exe", L"/PASSIVE /LOG="},
+        {L"Setup.exe", L"/S /UNINSTALL=1"},
+        {L"Uninstall.exe", L"-s --silent"},
+    };
+    for (const auto& c : cases) {
+        Started run;
+        Start(run, Copy(c.name), c.arguments, temp);
+        ASSERT_TRUE(run.ok);
+        EXPECT_EQ(WaitForExit(run, 60000), 1639u) << c.arguments;
+        EXPECT_TRUE(UninstallerCopies(temp).empty()) << c.arguments;
+        EXPECT_TRUE(NamesStartingWith(temp, L"ZerpaneV2Package_").empty()) << c.arguments;
+    }
+
+    // With a window: a box names the argument, with the help beneath it.
+    Started run;
+    Start(run, Copy(L"Setup.exe"), L"/BOGUS", temp);
+    ASSERT_TRUE(run.ok);
+    HWND box = WaitForBox(run, L"\"/BOGUS\" is not a switch", 60000);
+    ASSERT_NE(box, nullptr) << "no box naming the argument";
+    wchar_t text[4096] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 4096);
+    EXPECT_NE(wcsstr(text, L"/PASSIVE"), nullptr) << "the help is missing";
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(WaitForExit(run, 60000), 1639u);
+    EXPECT_TRUE(NamesStartingWith(temp, L"ZerpaneV2Package_").empty());
 }
 
 TEST_F(SetupStubTest, FailedRelaunchShowsTheBoxAndFails) {

@@ -60,11 +60,34 @@ TEST(BuiltinTextsTest, NotInstalledBoxNamesTheProduct) {
 TEST(BuiltinTextsTest, HelpListsEverySwitchAndExitCode) {
     for (BuiltinLanguage language : {BuiltinLanguage::English, BuiltinLanguage::Chinese}) {
         const std::string help = U8(HelpText(language));
-        for (const char* word : {"/S", "/SILENT", "-S", "/UNINSTALL", "/REPAIR", "/VERIFY", "/LOG=", "/?",
-                                 "/H", "/HELP", "\n0\t", "3010", "1602", "1603", "1605", "1618", "1638"}) {
-            EXPECT_NE(std::string::npos, help.find(word)) << word;
+        // Each switch and each code starts a line of its own.
+        for (const char* line : {"\n/S, /SILENT, -S\t", "\n/PASSIVE\t", "\n/D=", "\n/DIR=", "\nINSTALLDIR=",
+                                 "\n/ALLUSERS\t", "\n/CURRENTUSER\t", "\n/ALLOWDOWNGRADE\t", "\n/UNINSTALL\t",
+                                 "\n/REPAIR\t", "\n/UPGRADE\t", "\n/VERIFY\t", "\n/LOG=", "\n/?, /H, /HELP\t",
+                                 "\n0\t", "\n3010\t", "\n1602\t", "\n1603\t", "\n1605\t", "\n1618\t",
+                                 "\n1638\t", "\n1639\t"}) {
+            EXPECT_NE(std::string::npos, help.find(line)) << line;
         }
     }
+}
+
+TEST(BuiltinTextsTest, InvalidCommandLineNamesTheArgument) {
+    CommandLineSwitches fine;
+    EXPECT_EQ("", U8(InvalidCommandLineText(BuiltinLanguage::English, fine)));
+    CommandLineSwitches contradiction;
+    contradiction.problem = ArgumentProblem::Contradicts;
+    contradiction.invalidArgument = u"/CURRENTUSER";
+    contradiction.conflictsWith = u"/ALLUSERS";
+    for (BuiltinLanguage language : {BuiltinLanguage::English, BuiltinLanguage::Chinese}) {
+        const std::string text = U8(InvalidCommandLineText(language, contradiction));
+        EXPECT_NE(std::string::npos, text.find("\"/CURRENTUSER\"")) << text;
+        EXPECT_NE(std::string::npos, text.find("\"/ALLUSERS\"")) << text;
+    }
+    CommandLineSwitches unknown;
+    unknown.problem = ArgumentProblem::Unknown;
+    unknown.invalidArgument = u"/BOGUS";
+    EXPECT_EQ("The command line cannot be used: \"/BOGUS\" is not a switch of this installer.",
+              U8(InvalidCommandLineText(BuiltinLanguage::English, unknown)));
 }
 
 }  // namespace

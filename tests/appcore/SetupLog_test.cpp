@@ -87,6 +87,7 @@ TEST(SetupLogTest, ExitCodesHaveTheirMeaning) {
     EXPECT_EQ("another installation of this product is running", U8(ExitCodeMeaning(1618)));
     EXPECT_EQ("the product is not installed", U8(ExitCodeMeaning(1605)));
     EXPECT_EQ("another version of the product is installed", U8(ExitCodeMeaning(1638)));
+    EXPECT_EQ("the command line cannot be used", U8(ExitCodeMeaning(1639)));
     EXPECT_EQ("unknown", U8(ExitCodeMeaning(42)));
 }
 

@@ -29,6 +29,8 @@ TEST(UnattendedSwitchesTest, ReadsHelpLogAndTheCopysMarks) {
         {Args({"/log", "D:\\x y.log", "/UNINSTALL"}), false, "D:\\x y.log", "", "", ""},
         {Args({"/LOG=a", "/LOG=b"}), false, "b", "", "", ""},
         {Args({"/LOG"}), false, "", "", "", ""},
+        // A switch after "/LOG" is no path.
+        {Args({"/LOG", "/S"}), false, "", "", "", ""},
         {Args({"/LOGFILE=x"}), false, "", "", "", ""},
         {Args({"/UNINSTALL", "/UninstallCopy=C:\\T\\Uninstallation_00001234.exe",
                "/LAUNCHER=C:\\P\\uninstall.exe", "/LAUNCHERPARK=C:\\T\\Uninstallation_00005678.exe"}),
@@ -104,10 +106,12 @@ TEST(UnattendedSwitchesTest, ArgumentsAreQuotedToComeBackWhole) {
 
     EXPECT_EQ("/UNINSTALL /S \"/LOG=C:\\l og.txt\" \"/UNINSTALLCOPY=C:\\T\\U_1.exe\" "
               "\"/LAUNCHER=C:\\P Q\\uninstall.exe\" \"/LAUNCHERPARK=C:\\T\\U_2.exe\" /LAUNCHERREPORT=1244",
-              U8(CopyParameters(true, u"C:\\l og.txt", u"C:\\T\\U_1.exe", u"C:\\P Q\\uninstall.exe",
+              U8(CopyParameters(CopyDisplay::Silent, u"C:\\l og.txt", u"C:\\T\\U_1.exe", u"C:\\P Q\\uninstall.exe",
                                 u"C:\\T\\U_2.exe", 1244)));
     EXPECT_EQ("/UNINSTALL \"/UNINSTALLCOPY=c\" \"/LAUNCHER=l\" \"/LAUNCHERPARK=p\"",
-              U8(CopyParameters(false, u"", u"c", u"l", u"p", 0)));
+              U8(CopyParameters(CopyDisplay::Wizard, u"", u"c", u"l", u"p", 0)));
+    EXPECT_EQ("/UNINSTALL /PASSIVE \"/UNINSTALLCOPY=c\" \"/LAUNCHER=l\" \"/LAUNCHERPARK=p\"",
+              U8(CopyParameters(CopyDisplay::Passive, u"", u"c", u"l", u"p", 0)));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(UnattendedSwitchesWinTest, TheSystemSplitsTheCopysParametersBack) {
     const std::u16string launcher = u"C:\\Program Files (x86)\\Pub \"X\"\\uninstall.exe";
     const std::u16string park = u"C:\\Users\\A B\\AppData\\Local\\Temp\\Uninstallation_0000ABCD.exe";
     const std::u16string line =
-        QuoteArgument(copy) + u" " + CopyParameters(true, log, copy, launcher, park, 0x2A8);
+        QuoteArgument(copy) + u" " + CopyParameters(CopyDisplay::Silent, log, copy, launcher, park, 0x2A8);
     std::vector<std::u16string> args = Split(line);
     ASSERT_EQ(7u, args.size());
     EXPECT_EQ(u"/UNINSTALL", args[0]);

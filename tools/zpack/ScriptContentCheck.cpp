@@ -110,6 +110,7 @@ private:
     CheckReport& report_;
     const ListCheckOptions& options_;
     std::map<std::string, XmlNode> kindsUsed_;  // kind -> its first element (for the place)
+    bool inFinishList_ = false;                 // the list being checked is a finish list
 };
 
 void ListChecker::Run() {
@@ -142,6 +143,7 @@ void ListChecker::Run() {
             continue;
         }
         lists[name] = section;
+        inFinishList_ = name == "Install Finish" || name == "Uninstall Finish";
         const std::vector<XmlNode> elements = ChildElements(resolved[i]);
         const std::vector<XmlNode> placed = ChildElements(section);
         for (size_t e = 0; e < elements.size(); ++e)
@@ -229,6 +231,11 @@ void ListChecker::CheckElementOf(XmlNode element, XmlNode placed) {
             break;
         }
     }
+    // A main list runs whole or not at all: it has no steps to leave out.
+    if (!inFinishList_ && HasAttribute(element, SKIP_IF_SILENT_ATTRIBUTE))
+        report_.WarningAt(placed, kind + " " + SKIP_IF_SILENT_ATTRIBUTE +
+                                      " counts only in \"Install Finish\" and \"Uninstall Finish\": "
+                                      "the installer runs this element in silent runs too");
     CheckPaths(element, placed, *schema);
     CheckTarget(element, placed, *schema);
 }
