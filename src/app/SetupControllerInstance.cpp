@@ -35,7 +35,8 @@ int SetupController::CheckInstalledVersion(InstallState* state) {
     if (!state || context.productCode.IsEmpty()) return 0;
 
     RegistryLocation location;
-    location.root = HKEY_LOCAL_MACHINE;
+    // A per-user installation's entry is the user's.
+    location.root = context.scope == RUN_SCOPE_USER ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     location.subKey = kUninstallKey;
     location.subKey += context.productCode.WideString();
     if (location.subKey.size() > kMaxKeyChars) location.subKey.resize(kMaxKeyChars);

@@ -70,8 +70,10 @@ int SetupController::RunActionList(ProgressCallback callback, PropertyBag* bag) 
         lastRunResult = verified;
         return verified == RESULT_OK ? 1 : 0;
     }
+    // A per-user run changes only what its user owns: it needs no rights
+    // beyond theirs.
     const int admin = seams.isAdministrator ? seams.isAdministrator() : IsAdministrator();
-    if (!admin) {
+    if (context.scope == RUN_SCOPE_MACHINE && !admin) {
         ShowNoAdminBox();
         lastRunResult = ERR_FAILED;
         return 0;
@@ -86,7 +88,7 @@ int SetupController::RunActionList(ProgressCallback callback, PropertyBag* bag) 
     // The uninstaller's copy moves the launcher's image out of the way
     // first, when its marks allow it.
     if (context.mode == RUN_MODE_UNINSTALL &&
-        handover.ParkLauncher(context.productCode.WideString()) != RESULT_OK) {
+        handover.ParkLauncher(context.productCode.WideString(), context.scope) != RESULT_OK) {
         lastRunResult = ERR_FAILED;
         return 0;
     }
@@ -103,14 +105,14 @@ ResultCode SetupController::RunInTransaction(ActionRunner& runner, ProgressCallb
                                              PropertyBag* bag) {
     const std::u16string product = context.productCode.WideString();
     std::unique_ptr<Transaction> transaction;
-    ResultCode rc = Transaction::Open(JournalName(product), transaction);
+    ResultCode rc = Transaction::Open(JournalName(product), context.scope, transaction);
     if (rc == ERR_FAILED) {
         // An interrupted run waits to be rolled back: the start does that
         // (AcquireInstance), a controller that did not claim the instance
         // does it here, before anything of the product is read.
         uint32_t recovered = 0;
         if (RecoverInterruptedRun(JournalName(product), recovered) == RESULT_OK)
-            rc = Transaction::Open(JournalName(product), transaction);
+            rc = Transaction::Open(JournalName(product), context.scope, transaction);
     }
     if (rc != RESULT_OK) {
         // Without a journal nothing could be undone: nothing is changed.
@@ -118,7 +120,7 @@ ResultCode SetupController::RunInTransaction(ActionRunner& runner, ProgressCallb
         return rc;
     }
     InstallRecord previous;
-    const bool hadRecord = !product.empty() && ReadInstallRecord(product, previous) == RESULT_OK;
+    const bool hadRecord = !product.empty() && ReadInstallRecord(product, context.scope, previous) == RESULT_OK;
     rc = runner.RunPreparedList(callback, bag);
     if (rc == RESULT_OK) rc = CompleteInstallation(*transaction, hadRecord ? &previous : nullptr);
     if (rc != RESULT_OK) {
@@ -149,7 +151,7 @@ ResultCode SetupController::CompleteInstallation(Transaction& transaction, const
         // too; nothing else is touched.
         if (!previous) return RESULT_OK;
         ResultCode rc = RemoveRecordedItems(*previous);
-        if (rc == RESULT_OK) rc = DeleteInstallRecord(product);
+        if (rc == RESULT_OK) rc = DeleteInstallRecord(product, context.scope);
         if (rc != RESULT_OK) LogResult(u"Removing what the installation left", rc);
         return rc;
     }
@@ -159,7 +161,7 @@ ResultCode SetupController::CompleteInstallation(Transaction& transaction, const
     // An upgrade takes away what the earlier version installed and this
     // one does not.
     if (rc == RESULT_OK && previous) rc = RemoveDroppedItems(*previous, current);
-    if (rc == RESULT_OK) rc = WriteInstallRecord(product, current);
+    if (rc == RESULT_OK) rc = WriteInstallRecord(product, context.scope, current);
     if (rc != RESULT_OK) LogResult(u"Recording what the run installed", rc);
     return rc;
 }
@@ -178,7 +180,7 @@ ResultCode SetupController::CheckSpaceFor(ActionRunner& runner) {
 
 ResultCode SetupController::CheckRepairable() {
     InstallRecord record;
-    const ResultCode read = ReadInstallRecord(context.productCode.WideString(), record);
+    const ResultCode read = ReadInstallRecord(context.productCode.WideString(), context.scope, record);
     if (read == RESULT_OK) {
         if (CompareVersions(record.version, context.version) == 0) return RESULT_OK;
         LogText(u"A repair needs the installed version: " + VersionText(record.version) +
@@ -199,7 +201,7 @@ ResultCode SetupController::CheckRepairable() {
 
 ResultCode SetupController::VerifyInstallation() {
     InstallRecord record;
-    const ResultCode read = ReadInstallRecord(context.productCode.WideString(), record);
+    const ResultCode read = ReadInstallRecord(context.productCode.WideString(), context.scope, record);
     if (read != RESULT_OK) {
         LogText(u"The product has no install record: there is nothing to verify");
         return ERR_PRODUCT_NOT_INSTALLED;

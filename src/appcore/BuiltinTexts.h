@@ -24,6 +24,11 @@ enum class PrepareFailure {
     ScriptUnresolved,  // a variable of the script cannot be resolved
     ValueMissing,      // a product value (ProductCode, ..., InstallDir) is missing
     VersionInvalid,    // the Version value does not parse
+    ScopeInvalid,      // the Scope value is none of machine, user, both
+    // The install directory or the scope the run would use cannot be used
+    // (`detail` says which and why); the run ends as a command line that
+    // cannot be used (exit 1639), with nothing installed.
+    ShapeRefused,
 };
 
 // The reason in a few words, in English, for the log ("the package is

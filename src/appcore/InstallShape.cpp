@@ -51,13 +51,13 @@ ScopeDecision DecideScope(ScopeSupport support, ScopeRequest request, const Inst
     ScopeDecision decision;
     if (support == ScopeSupport::Machine) {
         decision.scope = RUN_SCOPE_MACHINE;
-        decision.reason = "the product installs per machine";
+        decision.reason = "the product's Scope";
         if (request == ScopeRequest::CurrentUser) decision.refusal = "this product installs only per machine";
         return decision;
     }
     if (support == ScopeSupport::User) {
         decision.scope = RUN_SCOPE_USER;
-        decision.reason = "the product installs per user";
+        decision.reason = "the product's Scope";
         if (request == ScopeRequest::AllUsers) decision.refusal = "this product installs only per user";
         return decision;
     }
@@ -75,14 +75,15 @@ ScopeDecision DecideScope(ScopeSupport support, ScopeRequest request, const Inst
         return decision;
     }
     decision.scope = administrator ? RUN_SCOPE_MACHINE : RUN_SCOPE_USER;
-    decision.reason = administrator ? "the process is an administrator" : "the process is no administrator";
+    decision.reason = administrator ? "the rights of the process (an administrator)"
+                                    : "the rights of the process (no administrator)";
     return decision;
 }
 
 const char* InstallDirSourceText(InstallDirSource source) {
     switch (source) {
     case InstallDirSource::CommandLine:
-        return "the command line";
+        return "from the command line";
     case InstallDirSource::Recorded:
         return "recorded";
     case InstallDirSource::Script:

@@ -26,7 +26,7 @@ struct ScopeDecision {
     // Non-null when the request contradicts the product: the run ends as a
     // command line that cannot be used, with this text in its log.
     const char* refusal = nullptr;
-    // How the scope was chosen, for the log ("the command line", ...).
+    // What chose the scope, for the log ("the command line", ...).
     const char* reason = "";
 };
 
@@ -42,7 +42,7 @@ ScopeDecision DecideScope(ScopeSupport support, ScopeRequest request, const Inst
 // Where the install directory of a run came from.
 enum class InstallDirSource { CommandLine, Recorded, Script };
 
-// "the command line", "recorded", "the script".
+// "from the command line", "recorded", "the script".
 const char* InstallDirSourceText(InstallDirSource source);
 
 // The directory of a run: the one the command line gave, else the one the

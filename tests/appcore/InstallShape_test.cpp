@@ -89,7 +89,7 @@ TEST(InstallShape, DirectorySource) {
         EXPECT_EQ(c.source, ChooseInstallDir(c.given, c.recorded, u"C:\\Script", chosen)) << Narrow(c.chosen);
         EXPECT_EQ(std::u16string(c.chosen), chosen);
     }
-    EXPECT_STREQ("the command line", InstallDirSourceText(InstallDirSource::CommandLine));
+    EXPECT_STREQ("from the command line", InstallDirSourceText(InstallDirSource::CommandLine));
     EXPECT_STREQ("recorded", InstallDirSourceText(InstallDirSource::Recorded));
     EXPECT_STREQ("the script", InstallDirSourceText(InstallDirSource::Script));
 }
