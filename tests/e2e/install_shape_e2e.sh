@@ -87,7 +87,7 @@ zs_build_example "$WORK/stage3" "$WORK/Both.exe" \
   "$ZS_NO_FINISH_SED"'
 s|</InstallDir>|</InstallDir><Scope>both</Scope>|
 s|Root="HKEY_LOCAL_MACHINE"|Root="HKEY_SCOPE"|
-/<CreateShortcut/,/\/>/d
+/<CreateShortcut RootPath/,/\/>/d
 /\$(commonprograms)/d'
 both=$(zs_winpath "$WORK/Both.exe")
 user_entry="HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$PRODUCT_CODE"
@@ -109,6 +109,23 @@ code=$(zs_run_code "\"$user_dir_win\\uninstall.exe\"" /S)
 timeout "$(zs_limit 120)" wineserver -w || zs_fail "processes still run after the per-user uninstall"
 [ ! -e "$user_dir/hello.exe" ] || zs_fail "the per-user uninstall left the files"
 echo "ok: /CURRENTUSER without administrator rights installs for the user"
+
+# Without a switch the scope follows the rights the started installer
+# sees: per user where the restricted token holds in the child, per
+# machine where the system gives the child its parent's rights. Either is
+# right; the test says which this system did, and that the run went
+# through.
+out=$(zs_wine_out "$RESTRICTED" "$(zs_winpath "$WORK/Both.exe")" /S "/LOG=$(zs_winpath "$WORK/rights.log")")
+code=$?
+[ "$code" = 0 ] || zs_fail "the restricted install without a switch ended with '$code': $(cat "$WORK/rights.log" 2>/dev/null)"
+echo "what the started installer saw: $(grep -a 'The scope follows' "$WORK/rights.log" | tail -n 1 | tr -d '\r')"
+if grep -aqF "scope: per-user" "$WORK/rights.log"; then
+  code=$(zs_run_code "\"$user_dir_win\\uninstall.exe\"" /S)
+else
+  code=$(zs_run_code "\"$INSTALL_WIN\\uninstall.exe\"" /S)
+fi
+[ "$code" = 0 ] || zs_fail "the uninstall after the restricted install ended with '$code'"
+timeout "$(zs_limit 120)" wineserver -w || zs_fail "processes still run after that uninstall"
 
 code=$(zs_run_code "$both" /ALLUSERS /S)
 [ "$code" = 0 ] || zs_fail "the per-machine install ended with '$code', not 0"
