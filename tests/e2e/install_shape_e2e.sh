@@ -90,6 +90,17 @@ s|Root="HKEY_LOCAL_MACHINE"|Root="HKEY_SCOPE"|
 /<CreateShortcut RootPath/,/\/>/d
 /\$(commonprograms)/d'
 both=$(zs_winpath "$WORK/Both.exe")
+# Its manifest asks for no elevation; the per-machine product's keeps the
+# stub's request for administrator rights (wrestool, of icoutils, reads
+# the manifest the loader reads).
+command -v wrestool >/dev/null || zs_fail "wrestool is missing (icoutils)"
+manifest_level() {  # installer
+  wrestool -x --raw -t 24 -n 1 "$1" | grep -ao 'level="[A-Za-z]*"'
+}
+[ "$(manifest_level "$WORK/Both.exe")" = 'level="asInvoker"' ] \
+  || zs_fail "the installer of a product of both scopes asks for $(manifest_level "$WORK/Both.exe")"
+[ "$(manifest_level "$WORK/Setup1.exe")" = 'level="requireAdministrator"' ] \
+  || zs_fail "the per-machine installer asks for $(manifest_level "$WORK/Setup1.exe")"
 user_entry="HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$PRODUCT_CODE"
 programs_win=$(zs_wine_out cmd /c echo %LOCALAPPDATA% | tail -n 1)'\Programs'
 user_dir_win="$programs_win\\Zerpane Example Software\\Hello Zerpane"
