@@ -60,6 +60,12 @@ std::u16string PrepareFailureText(BuiltinLanguage language, PrepareFailure failu
         return language == BuiltinLanguage::Chinese ? u"安装程序已损坏，请重新下载"
                                                     : u"The installer is damaged; download it again";
     }
+    // A directory or scope the run cannot use is the command line's or the
+    // machine's matter, not a damaged download's.
+    if (failure == PrepareFailure::ShapeRefused) {
+        return language == BuiltinLanguage::Chinese ? u"安装程序无法继续：" + ReasonChinese(failure, detail) + u"。"
+                                                    : u"Setup cannot go on: " + detail + u".";
+    }
     if (language == BuiltinLanguage::Chinese) {
         return u"安装程序无法启动：" + ReasonChinese(failure, detail) +
                u"。\n\n安装程序文件可能已损坏或下载不完整，请重新获取后再试。";

@@ -37,7 +37,8 @@ std::u16string PrepareFailureReason(PrepareFailure failure, const std::u16string
 
 // Caption and text of the box shown when the package cannot be prepared;
 // the text names the reason. A package that fails its check gives only
-// "The installer is damaged; download it again".
+// "The installer is damaged; download it again"; a refused directory or
+// scope gives only the reason, without the hint at a damaged download.
 std::u16string PrepareFailureCaption(BuiltinLanguage language);
 std::u16string PrepareFailureText(BuiltinLanguage language, PrepareFailure failure,
                                   const std::u16string& detail);
