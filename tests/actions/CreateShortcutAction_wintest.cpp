@@ -195,21 +195,17 @@ TEST_F(CreateShortcutTest, FolderChoice) {
 }
 
 // A per-user run writes into its user's own folders and refuses the
-// all-users ones, which its user may not be allowed to write.
+// all-users ones, which its user may not be allowed to write. (The user's
+// desktop is left out: Wine maps it to the Linux home directory, which
+// every prefix shares.)
 TEST_F(CreateShortcutTest, APerUserRunUsesTheUsersFolders) {
     const std::string userPrograms = FolderPath(CSIDL_PROGRAMS);
     const std::string userStartup = FolderPath(CSIDL_STARTUP);
-    const std::string userDesktop = FolderPath(CSIDL_DESKTOPDIRECTORY);
     ASSERT_FALSE(userPrograms.empty());
-    ASSERT_FALSE(userDesktop.empty());
     const std::string inPrograms = userPrograms + "\\" + vendor + "\\Tool.lnk";
     Made(userPrograms, {vendor}, inPrograms);
     EXPECT_EQ(0u, Run(Attributes(userPrograms, vendor, "Tool"), RUN_SCOPE_USER));
     EXPECT_TRUE(Exists(inPrograms));
-    const std::string onDesktop = userDesktop + "\\" + vendor + ".lnk";
-    made.push_back(onDesktop);
-    EXPECT_EQ(0u, Run(Attributes(userDesktop, "", vendor), RUN_SCOPE_USER));
-    EXPECT_TRUE(Exists(onDesktop));
     if (!userStartup.empty()) {
         const std::string atStartup = userStartup + "\\" + vendor + ".lnk";
         made.push_back(atStartup);
