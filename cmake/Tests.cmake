@@ -304,6 +304,14 @@ if(ZS_WINDOWS)
   target_link_options(zs_wizard_driver PRIVATE -municode)
 endif()
 
+# Runs a program with the Administrators group for denying only, as a
+# process without elevation: the end-to-end tests of per-user installs.
+if(ZS_WINDOWS)
+  add_executable(zs_restricted_run ${CMAKE_SOURCE_DIR}/tests/e2e/driver/RestrictedRunMain.cpp)
+  target_compile_options(zs_restricted_run PRIVATE ${ZS_WARNINGS})
+  target_link_options(zs_restricted_run PRIVATE -municode)
+endif()
+
 # The abnormal end's probe: a program built as the installer stub is, which
 # the tests of tests/app start to break in one way or another.
 if(ZS_WINDOWS AND TARGET app_tests)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "actions/RegistryActionsCommon.h"
+#include "actions/SetupContext.h"
 #include "platform/WindowsVersion.h"
 #include "sysutil/RegistryOps.h"
 #include "sysutil/RegistryValueText.h"
@@ -39,7 +40,7 @@ ResultCode AddRegisterAction::Execute(const SetupContext& context) {
     ResultCode rc = Parse(0);
     if (rc != RESULT_OK) return rc;
     if (regaction::IsFor64BitOnly(os_) && !IsWindows64()) return RESULT_OK;
-    const RegistryLocation location = regaction::MakeLocation(root_, subKey_, valueName_, key64_);
+    const RegistryLocation location = regaction::MakeLocation(root_, subKey_, valueName_, key64_, context.scope);
     const std::u16string& type = valueType_.WideString();
     if (type == u"REG_SZ") {
         return WriteRegistryString(&location, valueData_.WideString());

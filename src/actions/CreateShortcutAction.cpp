@@ -8,19 +8,27 @@
 #include <cwchar>
 
 #include "actions/FileActionsCommon.h"
+#include "actions/SetupContext.h"
 #include "sysutil/ShortcutFile.h"
 
 namespace {
 
 // The folders in the order they are tried; a folder whose path contains
 // another's must come before it (Startup lies in the Programs menu, which
-// lies in the Start menu).
-const int kFolders[] = {SHORTCUT_FOLDER_STARTUP, SHORTCUT_FOLDER_PROGRAMS, SHORTCUT_FOLDER_STARTMENU,
-                        SHORTCUT_FOLDER_DESKTOP};
+// lies in the Start menu). A per-machine run puts its shortcuts where every
+// account sees them; a per-user run only into its user's own folders,
+// which it may write without elevation.
+const int kMachineFolders[] = {SHORTCUT_FOLDER_STARTUP, SHORTCUT_FOLDER_PROGRAMS, SHORTCUT_FOLDER_STARTMENU,
+                               SHORTCUT_FOLDER_DESKTOP};
+const int kUserFolders[] = {SHORTCUT_FOLDER_USER_STARTUP, SHORTCUT_FOLDER_USER_PROGRAMS,
+                            SHORTCUT_FOLDER_USER_STARTMENU, SHORTCUT_FOLDER_USER_DESKTOP};
 
-// The first folder whose default path occurs in `rootPath`; 0 when none.
-int SelectFolder(const wchar_t* rootPath) {
-    for (int csidl : kFolders) {
+// The first folder of the run's scope whose default path occurs in
+// `rootPath`; 0 when none.
+int SelectFolder(const wchar_t* rootPath, InstallScope scope) {
+    const int* const folders = scope == RUN_SCOPE_USER ? kUserFolders : kMachineFolders;
+    for (size_t i = 0; i < 4; ++i) {
+        const int csidl = folders[i];
         wchar_t path[MAX_PATH] = {};
         if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_DEFAULT, path)) || !path[0]) continue;
         if (std::wcsstr(rootPath, path)) return csidl;
@@ -63,7 +71,7 @@ ResultCode CreateShortcutAction::Describe(ScriptNode* descriptions, const SetupC
 ResultCode CreateShortcutAction::Execute(const SetupContext& context) {
     ResultCode rc = Parse(0);
     if (rc != RESULT_OK) return rc;
-    int csidl = SelectFolder(fileaction::Wide(rootPath_));
+    int csidl = SelectFolder(fileaction::Wide(rootPath_), context.scope);
     if (csidl == 0) return ERROR_INVALID_PARAMETER;
     rc = CreateShortcutFile(csidl, subDirName_.Wide(), name_.Wide(), target_.Wide(), icon_.Wide(), iconIndex_,
                             arguments_.Wide());

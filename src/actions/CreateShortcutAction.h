@@ -1,10 +1,11 @@
 #pragma once
 // <CreateShortcut>: puts a shell link to an installed program into one of
-// the all-users shell folders, optionally in a subfolder. Removing it at
+// the all-users shell folders (the user's own in a per-user run),
+// optionally in a subfolder. Removing it at
 // uninstallation is left to <DelFile> and <DelDir>.
 //
 //   Attribute     Kind                       Absent       Meaning
-//   "RootPath"    text, required, not empty  parse fails  a path within one all-users folder; selects it
+//   "RootPath"    text, required, not empty  parse fails  a path within one folder of the run; selects it
 //   "Name"        text, required, not empty  parse fails  the link's file name; ".lnk" added when missing
 //   "Src"         text, required, not empty  parse fails  the program the link starts
 //   "SubDirName"  text                       none         subfolder (several levels allowed) of the folder
@@ -13,11 +14,12 @@
 //   "CmdLine"     text                       none         the link's command-line arguments
 //
 // The folder is the first of Startup, Programs menu, Start menu and desktop
-// (all users) whose path occurs in RootPath (case-sensitive); what follows
-// that path in RootPath is not used. Startup comes first because it lies
-// inside the Programs menu: a RootPath in the Startup folder means Startup.
-// A RootPath in none of them (a per-user folder, for one) fails with
-// ERROR_INVALID_PARAMETER (87).
+// (all users; the current user's own in a per-user run) whose path occurs
+// in RootPath (case-sensitive); what follows that path in RootPath is not
+// used. Startup comes first because it lies inside the Programs menu: a
+// RootPath in the Startup folder means Startup. A RootPath in none of them
+// (a per-user folder in a per-machine run, an all-users one in a per-user
+// run) fails with ERROR_INVALID_PARAMETER (87).
 //
 // Description template "CreateShortcut", placeholder $[path]: RootPath,
 // SubDirName and Name joined by backslashes, as written.

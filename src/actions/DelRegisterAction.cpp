@@ -3,6 +3,7 @@
 #include "script/AttributeReader.h"
 
 #include "actions/RegistryActionsCommon.h"
+#include "actions/SetupContext.h"
 #include "platform/WindowsVersion.h"
 #include "sysutil/RegistryOps.h"
 
@@ -36,7 +37,7 @@ ResultCode DelRegisterAction::Execute(const SetupContext& context) {
     ResultCode rc = Parse(0);
     if (rc != RESULT_OK) return rc;
     if (regaction::IsFor64BitOnly(os_) && !IsWindows64()) return RESULT_OK;
-    const RegistryLocation location = regaction::MakeLocation(root_, subKey_, valueName_, key64_);
+    const RegistryLocation location = regaction::MakeLocation(root_, subKey_, valueName_, key64_, context.scope);
     if (!valueName_.IsEmpty()) return DeleteRegistryValue(&location);
     return DeleteRegistryTree(&location);
 }

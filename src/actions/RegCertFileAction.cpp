@@ -1,5 +1,7 @@
 #include "actions/RegCertFileAction.h"
 
+#include "actions/SetupContext.h"
+
 #include "script/AttributeReader.h"
 
 #include "actions/FileActionsCommon.h"
@@ -30,5 +32,7 @@ ResultCode RegCertFileAction::Describe(ScriptNode* descriptions, const SetupCont
 ResultCode RegCertFileAction::Execute(const SetupContext& context) {
     ResultCode rc = Parse(0);
     if (rc != RESULT_OK) return rc;
-    return ImportCertificateFile(source_.Wide(), storeName_.Wide());
+    // A per-user run adds to its user's stores, whatever store the element
+    // names.
+    return ImportCertificateFile(source_.Wide(), storeName_.Wide(), context.scope == RUN_SCOPE_USER);
 }

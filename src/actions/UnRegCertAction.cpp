@@ -1,5 +1,7 @@
 #include "actions/UnRegCertAction.h"
 
+#include "actions/SetupContext.h"
+
 #include "script/AttributeReader.h"
 
 #include "actions/FileActionsCommon.h"
@@ -55,5 +57,5 @@ ResultCode UnRegCertAction::Execute(const SetupContext& context) {
     ResultCode rc = Parse(0);
     if (rc != RESULT_OK) return rc;
     return RemoveCertificates(KeyAlgorithmMask(certType_), KeyUsageMask(keySpec_), OrNull(cspName_),
-                              OrNull(cntName_), storeName_.Wide());
+                              OrNull(cntName_), storeName_.Wide(), context.scope == RUN_SCOPE_USER);
 }

@@ -40,9 +40,9 @@ const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wch
 
 std::u16string PartName(uint32_t index) { return u"Record" + DecimalText16(index); }
 
-// Elevated, the record belongs to the machine; otherwise to the user who
-// installed.
-HKEY RecordRoot() { return IsAdministrator() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+// A per-machine installation's record belongs to the machine, a per-user
+// one's to the user who installed.
+HKEY RecordRoot(InstallScope scope) { return scope == RUN_SCOPE_USER ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
 
 HKEY RootKey(UndoRegistryRoot root) { return RegistryRootKey(UndoRegistryRootName(root)); }
 
@@ -259,10 +259,10 @@ void CollectDirectories(const std::u16string& path, std::vector<std::u16string>&
 
 std::u16string InstallRecordKeyPath(const std::u16string& productCode) { return kRecordsKey + productCode; }
 
-ResultCode ReadInstallRecord(const std::u16string& productCode, InstallRecord& out) {
+ResultCode ReadInstallRecord(const std::u16string& productCode, InstallScope scope, InstallRecord& out) {
     if (productCode.empty()) return ERR_INVALID_PARAMETER;
     RegKey key;
-    LSTATUS rc = RegOpenKeyExW(RecordRoot(), W(InstallRecordKeyPath(productCode)), 0,
+    LSTATUS rc = RegOpenKeyExW(RecordRoot(scope), W(InstallRecordKeyPath(productCode)), 0,
                                RegistryAccessRights(false, 0), key.Receive());
     if (rc == ERROR_FILE_NOT_FOUND) return ERR_NOT_FOUND;
     if (rc != ERROR_SUCCESS) return static_cast<ResultCode>(rc);
@@ -299,13 +299,13 @@ ResultCode ReadInstallRecord(const std::u16string& productCode, InstallRecord& o
     return RESULT_OK;
 }
 
-ResultCode WriteInstallRecord(const std::u16string& productCode, const InstallRecord& record) {
+ResultCode WriteInstallRecord(const std::u16string& productCode, InstallScope scope, const InstallRecord& record) {
     if (productCode.empty()) return ERR_INVALID_PARAMETER;
     std::vector<uint8_t> bytes;
     EncodeInstallRecord(record, bytes);
     // A record the reading would refuse is not written.
     if (bytes.size() > static_cast<size_t>(kMaxParts) * kInstallRecordPartBytes) return ERR_INVALID_PARAMETER;
-    const HKEY root = RecordRoot();
+    const HKEY root = RecordRoot(scope);
     const std::u16string path = InstallRecordKeyPath(productCode);
 
     uint32_t parts = 0;
@@ -335,10 +335,10 @@ ResultCode WriteInstallRecord(const std::u16string& productCode, const InstallRe
     return RESULT_OK;
 }
 
-ResultCode DeleteInstallRecord(const std::u16string& productCode) {
+ResultCode DeleteInstallRecord(const std::u16string& productCode, InstallScope scope) {
     if (productCode.empty()) return ERR_INVALID_PARAMETER;
     RegistryLocation location;
-    location.root = RecordRoot();
+    location.root = RecordRoot(scope);
     location.subKey = InstallRecordKeyPath(productCode);
     const ResultCode rc = DeleteRegistryTree(&location);
     if (IsMissing(rc)) return RESULT_OK;

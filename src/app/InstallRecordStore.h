@@ -4,9 +4,9 @@
 // and /VERIFY do with it.
 //
 // The record of a product lies in the registry under
-// SOFTWARE\ZerpaneV2\InstallRecords\<ProductCode> (HKEY_LOCAL_MACHINE when
-// the installer runs elevated, HKEY_CURRENT_USER otherwise; always the
-// 32-bit view): its encoding (appcore/InstallRecord.h) cut into REG_BINARY
+// SOFTWARE\ZerpaneV2\InstallRecords\<ProductCode> (HKEY_LOCAL_MACHINE for a
+// per-machine installation, HKEY_CURRENT_USER for a per-user one; always
+// the 32-bit view): its encoding (appcore/InstallRecord.h) cut into REG_BINARY
 // values "Record0", "Record1", ... of at most kInstallRecordPartBytes
 // each, and a REG_DWORD "Parts" with their number. Writes go through the
 // registry operations that save what undoes them, so a record written
@@ -21,6 +21,7 @@
 
 #include "ResultCode.h"
 #include "appcore/InstallRecord.h"
+#include "appcore/InstallScope.h"
 
 constexpr uint32_t kInstallRecordPartBytes = 256u * 1024u;
 
@@ -31,15 +32,15 @@ std::u16string InstallRecordKeyPath(const std::u16string& productCode);
 // parts are missing, of the wrong type or do not decode (a damaged record
 // is never half read); ERR_INVALID_PARAMETER for an empty product code;
 // else the registry's error. `out` changes only on success.
-ResultCode ReadInstallRecord(const std::u16string& productCode, InstallRecord& out);
+ResultCode ReadInstallRecord(const std::u16string& productCode, InstallScope scope, InstallRecord& out);
 
 // Writes the record's parts and their count, then deletes the parts of a
 // longer record written before. ERR_INVALID_PARAMETER for an empty product
 // code or a record of more than 1024 parts (256 MiB); else the first failing registry operation's error.
-ResultCode WriteInstallRecord(const std::u16string& productCode, const InstallRecord& record);
+ResultCode WriteInstallRecord(const std::u16string& productCode, InstallScope scope, const InstallRecord& record);
 
 // Deletes the product's record; 0 also when there was none.
-ResultCode DeleteInstallRecord(const std::u16string& productCode);
+ResultCode DeleteInstallRecord(const std::u16string& productCode, InstallScope scope);
 
 // Size and SHA-256 of the file at `path`, read once in pieces. ERROR_FILE_NOT_FOUND
 // or ERROR_PATH_NOT_FOUND when it does not exist; else the system's error.

@@ -118,7 +118,8 @@ public:
     // the script at `scriptPath` from the package, defines the folder variables with the package
     // directory as source root, resolves the variables and reads
     // ProductCode, ProductName, Publisher, Version and InstallDir into the
-    // context. `selector` 0 extracts everything, 1 only the script. A
+    // context, then decides the run's scope and install directory
+    // (DecideInstallShape). `selector` 0 extracts everything, 1 only the script. A
     // failure after the directory was made leaves it to Cleanup. A second
     // preparation starts in a fresh directory. The first preparation from
     // the resource (the program's, not a test's) first removes what killed
@@ -178,6 +179,19 @@ public:
     // success), and the value it names for PrepareFailure::ValueMissing.
     PrepareFailure LastPrepareFailure() const { return prepareFailure; }
     const std::u16string& PrepareFailureDetail() const { return prepareDetail; }
+    // What the prepared script's <Scope> says the product supports.
+    ScopeSupport ProductScope() const { return productScope; }
+    // True when the prepared run installs per machine without the rights
+    // for it, for a product that can also install per user (which starts
+    // without elevation): the wizard then starts itself elevated
+    // (RunElevated). A product only per machine is started elevated by its
+    // manifest.
+    bool ElevationNeeded() const { return elevationNeeded; }
+    // Starts this program elevated ("runas") with the same arguments and
+    // /ALLUSERS, waits for it and gives its exit code in `exitCode`. 1 when
+    // it ran; 0 when it could not be started (declined, or no shell), after
+    // a log line.
+    int RunElevated(uint32_t& exitCode);
 
     // ---- running the action lists
     // Runs the main list of the run mode ("Insall" for install, repair and
@@ -250,6 +264,12 @@ private:
     // Forwards to the session's sweep once per process.
     void SweepStaleItemsOnce();
     int PrepareFailed(PrepareFailure failure, const std::u16string& detail = std::u16string());
+    // The run's scope and install directory from the resolved script, the
+    // switches and what the machine holds, into the context (the script
+    // resolved again with the chosen InstallDir). 1, or 0 after
+    // PrepareFailed (ScopeInvalid; ShapeRefused for a scope or directory
+    // that cannot be used; ScriptUnresolved).
+    int DecideInstallShape();
     // The main list of a prepared runner inside a transaction: completed
     // and committed, or rolled back (the rollback's progress through the
     // callback, phase PROGRESS_PHASE_ROLLBACK). The run's result.
@@ -304,6 +324,8 @@ private:
     uint32_t relaunchExitCode;
     PrepareFailure prepareFailure;
     std::u16string prepareDetail;
+    ScopeSupport productScope = ScopeSupport::Machine;
+    bool elevationNeeded = false;
 };
 
 // Creates a directory "<tempDir>ZerpaneV2Package_%08X\" that did not exist

@@ -31,7 +31,7 @@ int SetupController::ReadInstalledVersion(bool& found, FileVersion& version, std
     // its version is the one that went in, whatever a script put into
     // the entry.
     InstallRecord record;
-    if (ReadInstallRecord(product, record) == RESULT_OK) {
+    if (ReadInstallRecord(product, context.scope, record) == RESULT_OK) {
         found = true;
         version = record.version;
         source = u"the install record";
@@ -73,6 +73,7 @@ bool SetupController::IsProductInstalled() {
     const std::u16string product = context.productCode.WideString();
     if (product.empty()) return false;
     InstallRecord record;
-    return ReadInstallRecord(product, record) == RESULT_OK ||
+    return ReadInstallRecord(product, RUN_SCOPE_MACHINE, record) == RESULT_OK ||
+           ReadInstallRecord(product, RUN_SCOPE_USER, record) == RESULT_OK ||
            UninstallEntryExists(HKEY_LOCAL_MACHINE, product) || UninstallEntryExists(HKEY_CURRENT_USER, product);
 }

@@ -78,8 +78,10 @@ int SetupController::RunActionList(ProgressCallback callback, PropertyBag* bag) 
         lastRunResult = allowed;
         return 0;
     }
+    // A per-user run changes only what its user owns: it needs no rights
+    // beyond theirs.
     const int admin = seams.isAdministrator ? seams.isAdministrator() : IsAdministrator();
-    if (!admin) {
+    if (context.scope == RUN_SCOPE_MACHINE && !admin) {
         ShowNoAdminBox();
         lastRunResult = ERR_FAILED;
         return 0;
@@ -94,7 +96,7 @@ int SetupController::RunActionList(ProgressCallback callback, PropertyBag* bag) 
     // The uninstaller's copy moves the launcher's image out of the way
     // first, when its marks allow it.
     if (context.mode == RUN_MODE_UNINSTALL &&
-        handover.ParkLauncher(context.productCode.WideString()) != RESULT_OK) {
+        handover.ParkLauncher(context.productCode.WideString(), context.scope) != RESULT_OK) {
         lastRunResult = ERR_FAILED;
         return 0;
     }
@@ -111,14 +113,14 @@ ResultCode SetupController::RunInTransaction(ActionRunner& runner, ProgressCallb
                                              PropertyBag* bag) {
     const std::u16string product = context.productCode.WideString();
     std::unique_ptr<Transaction> transaction;
-    ResultCode rc = Transaction::Open(JournalName(product), transaction);
+    ResultCode rc = Transaction::Open(JournalName(product), context.scope, transaction);
     if (rc == ERR_FAILED) {
         // An interrupted run waits to be rolled back: the start does that
         // (AcquireInstance), a controller that did not claim the instance
         // does it here, before anything of the product is read.
         uint32_t recovered = 0;
         if (RecoverInterruptedRun(JournalName(product), recovered) == RESULT_OK)
-            rc = Transaction::Open(JournalName(product), transaction);
+            rc = Transaction::Open(JournalName(product), context.scope, transaction);
     }
     if (rc != RESULT_OK) {
         // Without a journal nothing could be undone: nothing is changed.
@@ -126,7 +128,7 @@ ResultCode SetupController::RunInTransaction(ActionRunner& runner, ProgressCallb
         return rc;
     }
     InstallRecord previous;
-    const bool hadRecord = !product.empty() && ReadInstallRecord(product, previous) == RESULT_OK;
+    const bool hadRecord = !product.empty() && ReadInstallRecord(product, context.scope, previous) == RESULT_OK;
     rc = runner.RunPreparedList(callback, bag);
     if (rc == RESULT_OK) rc = CompleteInstallation(*transaction, hadRecord ? &previous : nullptr);
     if (rc != RESULT_OK) {
@@ -159,7 +161,7 @@ ResultCode SetupController::CompleteInstallation(Transaction& transaction, const
         ResultCode rc = RESULT_OK;
         if (previous) {
             rc = RemoveRecordedItems(*previous);
-            if (rc == RESULT_OK) rc = DeleteInstallRecord(product);
+            if (rc == RESULT_OK) rc = DeleteInstallRecord(product, context.scope);
         }
         if (rc == RESULT_OK) rc = DeleteUninstallEntry(UninstallEntryRoot(context.scope), product);
         if (rc != RESULT_OK) LogResult(u"Removing what the installation left", rc);
@@ -187,7 +189,7 @@ ResultCode SetupController::CompleteInstallation(Transaction& transaction, const
     // again.
     if (previous) rc = RemoveDroppedItems(*previous, current);
     if (rc == RESULT_OK) rc = WriteEngineUninstallEntry(current, uninstaller);
-    if (rc == RESULT_OK) rc = WriteInstallRecord(product, current);
+    if (rc == RESULT_OK) rc = WriteInstallRecord(product, context.scope, current);
     if (rc != RESULT_OK) LogResult(u"Recording what the run installed", rc);
     return rc;
 }
@@ -285,7 +287,7 @@ ResultCode SetupController::CheckSpaceFor(ActionRunner& runner) {
 
 ResultCode SetupController::CheckRepairable() {
     InstallRecord record;
-    const ResultCode read = ReadInstallRecord(context.productCode.WideString(), record);
+    const ResultCode read = ReadInstallRecord(context.productCode.WideString(), context.scope, record);
     if (read == RESULT_OK) {
         if (CompareVersions(record.version, context.version) == 0) return RESULT_OK;
         LogText(u"A repair needs the installed version: " + VersionText(record.version) +
@@ -306,7 +308,7 @@ ResultCode SetupController::CheckRepairable() {
 
 ResultCode SetupController::VerifyInstallation() {
     InstallRecord record;
-    const ResultCode read = ReadInstallRecord(context.productCode.WideString(), record);
+    const ResultCode read = ReadInstallRecord(context.productCode.WideString(), context.scope, record);
     if (read != RESULT_OK) {
         LogText(u"The product has no install record: there is nothing to verify");
         return ERR_PRODUCT_NOT_INSTALLED;

@@ -88,6 +88,7 @@ SetupOutcome SetupDialog::Outcome() const {
     else if (runEnded_)
         outcome.end = SetupEnd::RunEnded;  // a silent run closed the wizard
     outcome.runOk = runOk_;
+    outcome.passedOnCode = passedOnCode_;
     outcome.runResult = Controller()->LastRunResult();
     outcome.restartPending = Controller()->RestartNeeded();
     return outcome;
@@ -146,8 +147,23 @@ BOOL SetupDialog::OnInitDialog() {
             LoggedMessageBox(nullptr, W(text.c_str()), W(PrepareFailureCaption(language).c_str()),
                              MB_TOPMOST | MB_ICONERROR);
         }
-        EndCancelled(SetupEnd::PreparationFailed);
+        // A directory or scope the run cannot use ends as a command line
+        // that cannot be used: nothing was done.
+        EndCancelled(controller->LastPrepareFailure() == PrepareFailure::ShapeRefused ? SetupEnd::CommandLineInvalid
+                                                                                       : SetupEnd::PreparationFailed);
         return FALSE;
+    }
+
+    // A per-machine run of a product that starts without elevation: the
+    // wizard starts itself elevated and ends as that start ends. A silent
+    // run asks nobody and ends without rights as before.
+    if (controller->ElevationNeeded() && !controller->IsSilent()) {
+        uint32_t code = 0;
+        if (controller->RunElevated(code)) {
+            passedOnCode_ = code;
+            EndCancelled(SetupEnd::ElevatedRunEnded);
+            return FALSE;
+        }
     }
 
     if (!controller->AcquireInstance(nullptr)) {

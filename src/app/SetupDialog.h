@@ -96,6 +96,7 @@ private:
 
     // All decided on the window's thread.
     SetupEnd end_;
+    uint32_t passedOnCode_ = 0;  // the elevated start's exit code
     bool runEnded_;
     bool runOk_;
     bool runStopped_;

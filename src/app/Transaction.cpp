@@ -36,8 +36,8 @@ std::u16string Number(uint64_t value) {
 
 std::u16string ResultTextOf(ResultCode code) { return ResultText(code, SystemMessageText(code)); }
 
-// The root the pointer of this process's runs goes to.
-HKEY PointerRoot() { return IsAdministrator() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+// The root the pointer of a run of `scope` goes to.
+HKEY PointerRoot(InstallScope scope) { return scope == RUN_SCOPE_USER ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
 
 // The journal file's path that the pointer of `productCode` under `root`
 // holds. 0, ERROR_FILE_NOT_FOUND when there is none, or the registry's
@@ -328,8 +328,13 @@ ResultCode RecoverFrom(HKEY root, const std::u16string& productCode, UndoFunctio
 }  // namespace
 
 ResultCode Transaction::Open(const std::u16string& productCode, std::unique_ptr<Transaction>& out) {
+    return Open(productCode, IsAdministrator() ? RUN_SCOPE_MACHINE : RUN_SCOPE_USER, out);
+}
+
+ResultCode Transaction::Open(const std::u16string& productCode, InstallScope scope,
+                             std::unique_ptr<Transaction>& out) {
     if (productCode.empty()) return ERR_INVALID_PARAMETER;
-    const HKEY root = PointerRoot();
+    const HKEY root = PointerRoot(scope);
     std::u16string existing;
     ResultCode rc = ReadPointer(root, productCode, existing);
     if (rc == RESULT_OK) {

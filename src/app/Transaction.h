@@ -12,8 +12,8 @@
 // JournalFormat.h), made as every temporary item is (a fresh random name,
 // fail-if-exists, protected when elevated). The pointer is the registry
 // value named after the product code under TRANSACTION_POINTER_KEY, in
-// HKEY_LOCAL_MACHINE when the process is elevated and HKEY_CURRENT_USER
-// otherwise, always in the 32-bit view, so that 32- and 64-bit processes
+// HKEY_LOCAL_MACHINE for a per-machine run and HKEY_CURRENT_USER for a
+// per-user one, always in the 32-bit view, so that 32- and 64-bit processes
 // find the same one.
 //
 // A transaction is used from one thread at a time.
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "ResultCode.h"
+#include "appcore/InstallScope.h"
 #include "appcore/Lock.h"
 #include "sysutil/ChangeJournal.h"
 #include "sysutil/Handles.h"
@@ -48,6 +49,12 @@ public:
     // the product is there already (an interrupted run that must be
     // recovered first); otherwise the system's error of the failing step,
     // with nothing left behind.
+    // The pointer goes where the run's scope keeps its state: under
+    // HKEY_LOCAL_MACHINE for a per-machine run, HKEY_CURRENT_USER for a
+    // per-user one.
+    static ResultCode Open(const std::u16string& productCode, InstallScope scope, std::unique_ptr<Transaction>& out);
+    // Open in the scope the process's rights suggest: the machine's when
+    // elevated, the user's otherwise.
     static ResultCode Open(const std::u16string& productCode, std::unique_ptr<Transaction>& out);
 
     // A transaction neither committed nor rolled back stops being the

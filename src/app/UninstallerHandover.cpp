@@ -33,13 +33,14 @@ std::u16string ComparablePath(const std::u16string& path) {
     return std::u16string(reinterpret_cast<const char16_t*>(chosen));
 }
 
-// The program that a value of the product's uninstall entry starts, in
+// The program that a value of the product's uninstall entry under `root`
+// (the machine's, or the user's for a per-user installation) starts, in
 // comparable form; empty when the value is missing. `key64` chooses the
 // registry view on 64-bit Windows.
-std::u16string RecordedUninstaller(const std::u16string& productCode, const char16_t* valueName,
+std::u16string RecordedUninstaller(HKEY root, const std::u16string& productCode, const char16_t* valueName,
                                    int32_t key64) {
     RegistryLocation location;
-    location.root = HKEY_LOCAL_MACHINE;
+    location.root = root;
     location.subKey = kUninstallKey + productCode;
     location.valueName = valueName;
     location.key64 = key64;
@@ -107,7 +108,7 @@ void UninstallerHandover::ReadMarks(const UnattendedSwitches& marks, const std::
     }
 }
 
-ResultCode UninstallerHandover::ParkLauncher(const std::u16string& productCode) {
+ResultCode UninstallerHandover::ParkLauncher(const std::u16string& productCode, InstallScope scope) {
     if (!temporaryCopy_) return RESULT_OK;
 
     // The marks come from a command line, which anybody can write: the
@@ -120,12 +121,14 @@ ResultCode UninstallerHandover::ParkLauncher(const std::u16string& productCode) 
     const std::u16string parking = ComparablePath(parkingPath_);
     // The entry lies in the view the installer sees (where it also reads
     // the installed version), unless the script wrote it into the 64-bit
-    // view; both are the administrators' to write.
+    // view; both are the administrators' to write. A per-user
+    // installation's entry is its user's, whose rights the run has.
+    const HKEY root = scope == RUN_SCOPE_USER ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     const std::u16string uninstallers[4] = {
-        RecordedUninstaller(productCode, u"UninstallString", 0),
-        RecordedUninstaller(productCode, u"QuietUninstallString", 0),
-        RecordedUninstaller(productCode, u"UninstallString", 1),
-        RecordedUninstaller(productCode, u"QuietUninstallString", 1)};
+        RecordedUninstaller(root, productCode, u"UninstallString", 0),
+        RecordedUninstaller(root, productCode, u"QuietUninstallString", 0),
+        RecordedUninstaller(root, productCode, u"UninstallString", 1),
+        RecordedUninstaller(root, productCode, u"QuietUninstallString", 1)};
     const MarksVerdict verdict = CheckHandoverMarks(launcher, parking, uninstallers, 4,
                                                     ComparablePath(temp), FactsOf(parking));
     if (verdict != MarksVerdict::Accepted) {

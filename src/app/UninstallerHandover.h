@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ResultCode.h"
+#include "appcore/InstallScope.h"
 #include "appcore/UnattendedSwitches.h"
 #include "sysutil/Handles.h"
 
@@ -41,14 +42,15 @@ public:
 
     // Before the uninstall list of the copy: checks the marks (see
     // CheckHandoverMarks: the launcher must be the uninstaller that the
-    // uninstall entry of `productCode` records (HKLM, in the installer's own
+    // uninstall entry of `productCode` records (HKLM, or HKCU for a per-user
+    // `scope`, in the installer's own
     // registry view or the 64-bit one), the parking place an empty
     // reservation directly in the temporary directory), then moves the
     // launcher's image onto the parking place. RESULT_OK when the list may
     // run: the image moved, or could not move and stays (logged), or this
     // process is not the copy. ERR_FAILED when the marks may not be acted
     // on: nothing was moved, and the log says why.
-    ResultCode ParkLauncher(const std::u16string& productCode);
+    ResultCode ParkLauncher(const std::u16string& productCode, InstallScope scope);
 
     // After the list: an image that ParkLauncher moved goes back in place
     // unless `listResult` is 0 (a failed or stopped list leaves the product

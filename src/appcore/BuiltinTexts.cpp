@@ -16,6 +16,8 @@ std::u16string ReasonEnglish(PrepareFailure failure, const std::u16string& detai
     case PrepareFailure::ScriptUnresolved: return u"the setup script uses a variable that is not defined";
     case PrepareFailure::ValueMissing: return u"the setup script has no " + detail;
     case PrepareFailure::VersionInvalid: return u"the setup script's Version is not a version";
+    case PrepareFailure::ScopeInvalid: return u"the setup script's Scope is none of machine, user, both";
+    case PrepareFailure::ShapeRefused: return detail;
     }
     return u"unknown";
 }
@@ -31,6 +33,8 @@ std::u16string ReasonChinese(PrepareFailure failure, const std::u16string& detai
     case PrepareFailure::ScriptUnresolved: return u"安装脚本使用了未定义的变量";
     case PrepareFailure::ValueMissing: return u"安装脚本缺少 " + detail;
     case PrepareFailure::VersionInvalid: return u"安装脚本的 Version 不是有效的版本号";
+    case PrepareFailure::ScopeInvalid: return u"安装脚本的 Scope 不是 machine、user 或 both";
+    case PrepareFailure::ShapeRefused: return u"无法使用该安装目录或安装范围：" + detail;
     }
     return u"未知错误";
 }
@@ -55,6 +59,12 @@ std::u16string PrepareFailureText(BuiltinLanguage language, PrepareFailure failu
     if (failure == PrepareFailure::InstallerDamaged) {
         return language == BuiltinLanguage::Chinese ? u"安装程序已损坏，请重新下载"
                                                     : u"The installer is damaged; download it again";
+    }
+    // A directory or scope the run cannot use is the command line's or the
+    // machine's matter, not a damaged download's.
+    if (failure == PrepareFailure::ShapeRefused) {
+        return language == BuiltinLanguage::Chinese ? u"安装程序无法继续：" + ReasonChinese(failure, detail) + u"。"
+                                                    : u"Setup cannot go on: " + detail + u".";
     }
     if (language == BuiltinLanguage::Chinese) {
         return u"安装程序无法启动：" + ReasonChinese(failure, detail) +

@@ -26,6 +26,11 @@ enum class PrepareFailure {
     ScriptUnresolved,  // a variable of the script cannot be resolved
     ValueMissing,      // a product value (ProductCode, ..., InstallDir) is missing
     VersionInvalid,    // the Version value does not parse
+    ScopeInvalid,      // the Scope value is none of machine, user, both
+    // The install directory or the scope the run would use cannot be used
+    // (`detail` says which and why); the run ends as a command line that
+    // cannot be used (exit 1639), with nothing installed.
+    ShapeRefused,
 };
 
 // The reason in a few words, in English, for the log ("the package is
@@ -34,7 +39,8 @@ std::u16string PrepareFailureReason(PrepareFailure failure, const std::u16string
 
 // Caption and text of the box shown when the package cannot be prepared;
 // the text names the reason. A package that fails its check gives only
-// "The installer is damaged; download it again".
+// "The installer is damaged; download it again"; a refused directory or
+// scope gives only the reason, without the hint at a damaged download.
 std::u16string PrepareFailureCaption(BuiltinLanguage language);
 std::u16string PrepareFailureText(BuiltinLanguage language, PrepareFailure failure,
                                   const std::u16string& detail);

@@ -5,6 +5,7 @@
 uint32_t ExitCodeOf(const SetupOutcome& outcome) {
     switch (outcome.end) {
     case SetupEnd::UninstallerRelaunched:
+    case SetupEnd::ElevatedRunEnded:
         return outcome.passedOnCode;
     case SetupEnd::HelpShown:
         return EXIT_SETUP_OK;

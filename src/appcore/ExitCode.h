@@ -40,6 +40,7 @@ enum class SetupEnd {
     CommandLineFailed,      // the uninstaller copy could not be made or started
     CommandLineInvalid,     // a switch or the install directory cannot be used
     UninstallerRelaunched,  // the copy ran and ended with `passedOnCode`
+    ElevatedRunEnded,       // the elevated start of this program ran and ended with `passedOnCode`
     HelpShown,              // /?: the switches were shown (or, silent, nothing)
     PreparationFailed,      // package or script could not be prepared
     AnotherInstance,        // the product's single-instance mutex is taken
@@ -55,7 +56,7 @@ struct SetupOutcome {
     bool runOk = false;           // RunActionList's answer, for RunEnded
     uint32_t runResult = 0;       // its result code (a ResultCode), for RunEnded
     bool restartPending = false;  // the run left operations for the next restart
-    uint32_t passedOnCode = 0;    // the uninstaller copy's exit code, for UninstallerRelaunched
+    uint32_t passedOnCode = 0;    // the uninstaller copy's or the elevated start's exit code
 };
 
 // The exit code for an outcome (pure).

@@ -7,8 +7,9 @@
 
 namespace {
 
+// HKEY_SCOPE: the current user's or the machine's, as the run installs.
 const char* const kRoots[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
-                              "HKEY_USERS", "HKEY_CURRENT_CONFIG", nullptr};
+                              "HKEY_USERS", "HKEY_CURRENT_CONFIG", "HKEY_SCOPE", nullptr};
 const char* const kValueTypes[] = {"REG_SZ", "REG_DWORD", "REG_BINARY", nullptr};
 const char* const kOsValues[] = {"os64", "os32", nullptr};
 const char* const kTaskTypes[] = {"Create", "Delete", "Run", "End", nullptr};

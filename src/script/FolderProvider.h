@@ -15,12 +15,17 @@ enum ShellFolder : int {
     FOLDER_COMMON_PROGRAMS = 0x17,
     FOLDER_COMMON_DESKTOPDIRECTORY = 0x19,
     FOLDER_APPDATA = 0x1A,
+    FOLDER_LOCAL_APPDATA = 0x1C,
     FOLDER_COMMON_APPDATA = 0x23,
     FOLDER_WINDOWS = 0x24,
     FOLDER_SYSTEM = 0x25,
     FOLDER_PROGRAM_FILES = 0x26,
     FOLDER_SYSTEMX86 = 0x29,
     FOLDER_PROGRAM_FILESX86 = 0x2A,
+    // The user's own program folder (%LOCALAPPDATA%\Programs), where a
+    // per-user installation goes. No shell folder id of the old kind names
+    // it: the system knows it as a known folder.
+    FOLDER_USER_PROGRAM_FILES = 0x1000,
 };
 
 class FolderProvider {

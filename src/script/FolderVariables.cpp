@@ -138,6 +138,9 @@ bool SetupScript::SetFolderVariablesWide(const char16_t* extractionDir) {
     value = EncodedString::FromWide(program.c_str(), codePage);
     if (value.IsEmpty() || DefineBoth("srcexe", value) != RESULT_OK) return false;
 
+    // Where a per-user installation goes: the user's own program folder.
+    if (!defineFolder("localprograms", FOLDER_USER_PROGRAM_FILES, nullptr, 0)) return false;
+
     char number[12];
     SignedDecimalText(language_, number);
     return DefineBoth("language", number) == RESULT_OK;

@@ -45,6 +45,7 @@ void SetupScript::FreeDocuments() {
 
 void SetupScript::Reset() {
     FreeDocuments();
+    defined_.clear();
     language_ = LanguageCodeOfLangId(provider_->SystemDefaultLangId());
     encoding_ = XML_ENCODING_OTHER;
     expansion_ = ExpansionReport();
@@ -154,8 +155,11 @@ ResultCode SetupScript::Resolve() {
     expansion_ = ExpansionReport();
     if (bytes_.empty()) return ERR_BAD_DATA;
 
-    // The last definition of each name becomes the one substitution uses.
+    // The last definition of each name becomes the one substitution uses;
+    // a value the run defined stands over the script's.
     ResultCode rc = CollectVariables(source_, definitions_, language_);
+    if (rc != RESULT_OK) return rc;
+    rc = ApplyDefinedValues(definitions_);
     if (rc != RESULT_OK) return rc;
 
     std::string text;
@@ -167,7 +171,36 @@ ResultCode SetupScript::Resolve() {
     int encoding = XML_ENCODING_OTHER;
     rc = XmlGetEncoding(resolved_, &encoding);
     if (rc != RESULT_OK) return rc;
-    return CollectVariables(resolved_, values_, language_);
+    rc = CollectVariables(resolved_, values_, language_);
+    if (rc != RESULT_OK) return rc;
+    return ApplyDefinedValues(values_);
+}
+
+ResultCode SetupScript::DefineValue(const char* name, const EncodedString& value) {
+    if (!name || !*name) return ERR_INVALID_PARAMETER;
+    if (bytes_.empty() || !definitions_) return ERR_BAD_DATA;
+    EncodedString encoded = value;
+    if (!encoded.Reencode(CodePageOfEncoding(encoding_))) return ERR_INVALID_PARAMETER;
+    ZS_TRY_ALLOCATION {
+        for (auto& entry : defined_) {
+            if (entry.first == name) {
+                entry.second = encoded.Encoded();
+                return RESULT_OK;
+            }
+        }
+        defined_.emplace_back(name, encoded.Encoded());
+    } ZS_ON_OUT_OF_MEMORY {
+        return ERR_OUT_OF_MEMORY;
+    }
+    return RESULT_OK;
+}
+
+ResultCode SetupScript::ApplyDefinedValues(XmlNode table) const {
+    for (const auto& entry : defined_) {
+        const ResultCode rc = SetVariable(table, entry.first.c_str(), entry.second.c_str());
+        if (rc != RESULT_OK) return rc;
+    }
+    return RESULT_OK;
 }
 
 ResultCode SetupScript::GetString(const char* name, EncodedString& out) const {

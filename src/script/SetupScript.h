@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "RefObject.h"
 #include "ResultCode.h"
@@ -57,6 +59,16 @@ public:
     // The same from bytes already in memory.
     ResultCode LoadFromMemory(const char* bytes, size_t count);
 
+    // Gives `name` the value `value` for every later Resolve, over the
+    // script's own definition (SetupInfo, CustomInfo) and a folder
+    // variable's: a run that chose its install directory defines
+    // InstallDir, and every $(InstallDir) of the script expands to it. The
+    // value is taken as it is written in the script (a $(name) in it is
+    // expanded too). Load and Reset forget what was defined.
+    // ERR_INVALID_PARAMETER for an empty name or value, or a value that the script's
+    // encoding cannot hold, ERR_BAD_DATA before a script is loaded.
+    ResultCode DefineValue(const char* name, const EncodedString& value);
+
     // Expands the script text, parses it as the resolved document and
     // fills the values table. ERR_BAD_DATA (no script, unterminated or
     // undefined reference, a name too long, an endless chain),
@@ -94,7 +106,13 @@ private:
     ResultCode DefineBoth(const char* name, const EncodedString& value);
     ResultCode DefineBoth(const char* name, const char* value);
 
+    // Sets the values DefineValue gave in `table`.
+    ResultCode ApplyDefinedValues(XmlNode table) const;
+
     FolderProvider* provider_;
+    // Name and value (in the script's encoding) of each DefineValue, in
+    // order; a name given again replaces its value.
+    std::vector<std::pair<std::string, std::string>> defined_;
     std::string bytes_;
     XmlNode source_;
     XmlNode resolved_;

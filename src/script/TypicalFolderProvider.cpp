@@ -13,6 +13,8 @@ ResultCode TypicalFolderProvider::FolderPath(int folder, std::u16string& path) {
         break;
     case FOLDER_COMMON_DESKTOPDIRECTORY: path = u"C:\\Users\\Public\\Desktop"; break;
     case FOLDER_APPDATA: path = u"C:\\Users\\User\\AppData\\Roaming"; break;
+    case FOLDER_LOCAL_APPDATA: path = u"C:\\Users\\User\\AppData\\Local"; break;
+    case FOLDER_USER_PROGRAM_FILES: path = u"C:\\Users\\User\\AppData\\Local\\Programs"; break;
     case FOLDER_COMMON_APPDATA: path = u"C:\\ProgramData"; break;
     case FOLDER_WINDOWS: path = u"C:\\Windows"; break;
     case FOLDER_SYSTEM: path = u"C:\\Windows\\system32"; break;

@@ -17,13 +17,13 @@ bool EqualsIgnoringCase(const char16_t* text, const char16_t* upper) {
 
 }  // namespace
 
-CertStoreChoice ChooseCertStore(const char16_t* storeName) {
+CertStoreChoice ChooseCertStore(const char16_t* storeName, bool perUser) {
     if (!storeName || !storeName[0] || EqualsIgnoringCase(storeName, u"MY")) {
         return {u"MY", CERT_STORE_LOCATION_CURRENT_USER};
     }
     for (const char16_t* machineStore : {u"ROOT", u"TRUST", u"CA"}) {
         if (EqualsIgnoringCase(storeName, machineStore)) {
-            return {machineStore, CERT_STORE_LOCATION_LOCAL_MACHINE};
+            return {machineStore, perUser ? CERT_STORE_LOCATION_CURRENT_USER : CERT_STORE_LOCATION_LOCAL_MACHINE};
         }
     }
     return {storeName, CERT_STORE_LOCATION_CURRENT_USER};

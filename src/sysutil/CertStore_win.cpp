@@ -26,7 +26,9 @@ public:
     CertStore() = default;
     CertStore(const CertStore&) = delete;
     CertStore& operator=(const CertStore&) = delete;
-    ResultCode Open(const char16_t* storeName) { return OpenSystemCertStore(storeName, handle_.Receive()); }
+    ResultCode Open(const char16_t* storeName, bool perUser) {
+        return OpenSystemCertStore(storeName, handle_.Receive(), perUser);
+    }
     HCERTSTORE Get() const { return handle_.Get(); }
 
 private:
@@ -84,15 +86,15 @@ bool IsIn(const std::vector<std::vector<BYTE>>& list, PCCERT_CONTEXT cert) {
 
 }  // namespace
 
-ResultCode OpenSystemCertStore(const char16_t* storeName, void** store) {
+ResultCode OpenSystemCertStore(const char16_t* storeName, void** store, bool perUser) {
     if (!store) return ERR_INVALID_PARAMETER;
     if (!Crypt().Present()) return ERROR_PROC_NOT_FOUND;
-    CertStoreChoice choice = ChooseCertStore(storeName);
+    CertStoreChoice choice = ChooseCertStore(storeName, perUser);
     *store = Crypt().openStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, choice.location, W(choice.name.c_str()));
     return *store ? RESULT_OK : GetLastError();
 }
 
-ResultCode ImportCertificateFile(const char16_t* path, const char16_t* storeName) {
+ResultCode ImportCertificateFile(const char16_t* path, const char16_t* storeName, bool perUser) {
     if (!path || !path[0]) return ERR_INVALID_PARAMETER;
     if (!PathFileExistsW(W(path))) return ERROR_FILE_NOT_FOUND;
     UniqueHandle file(CreateFileW(W(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -108,17 +110,17 @@ ResultCode ImportCertificateFile(const char16_t* path, const char16_t* storeName
     if (!bytes) return ERR_OUT_OF_MEMORY;
     DWORD read = 0;
     if (!ReadFile(file.Get(), bytes.get(), wanted, &read, nullptr)) return GetLastError();
-    return ImportCertificate(bytes.get(), read, storeName);
+    return ImportCertificate(bytes.get(), read, storeName, perUser);
 }
 
-ResultCode ImportCertificate(const uint8_t* bytes, uint32_t count, const char16_t* storeName) {
+ResultCode ImportCertificate(const uint8_t* bytes, uint32_t count, const char16_t* storeName, bool perUser) {
     if (!bytes || count == 0) return ERR_INVALID_PARAMETER;
     CertStore store;
-    ResultCode rc = store.Open(storeName);
+    ResultCode rc = store.Open(storeName, perUser);
     if (rc != RESULT_OK) return rc;
     CertContext cert(Crypt().createContext(X509_ASN_ENCODING, bytes, count));
     if (!cert.Get()) return GetLastError();
-    rc = SaveCertificateBeforeAdd(store.Get(), ChooseCertStore(storeName), cert.Get());
+    rc = SaveCertificateBeforeAdd(store.Get(), ChooseCertStore(storeName, perUser), cert.Get());
     if (rc != RESULT_OK) return rc;
     if (!Crypt().addToStore(store.Get(), cert.Get(), CERT_STORE_ADD_REPLACE_EXISTING, nullptr)) {
         return GetLastError();
@@ -128,16 +130,16 @@ ResultCode ImportCertificate(const uint8_t* bytes, uint32_t count, const char16_
 }
 
 ResultCode RemoveCertificates(uint32_t algorithms, uint32_t usages, const char16_t* provider,
-                              const char16_t* container, const char16_t* storeName) {
+                              const char16_t* container, const char16_t* storeName, bool perUser) {
     CertStore store;
-    ResultCode rc = store.Open(storeName);
+    ResultCode rc = store.Open(storeName, perUser);
     if (rc != RESULT_OK) return rc;
 
     // After each deletion the walk starts again from the first certificate.
     // A certificate whose deletion failed would be found again on every
     // pass; its bytes are kept so that later passes go past it, and the walk
     // ends.
-    const CertStoreChoice choice = ChooseCertStore(storeName);
+    const CertStoreChoice choice = ChooseCertStore(storeName, perUser);
     std::vector<std::vector<BYTE>> undeletable;
     bool outOfMemory = false;
     bool deleted = false;

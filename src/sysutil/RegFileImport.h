@@ -2,6 +2,7 @@
 // Importing a registry script (a .reg file) with the system's registry
 // editor.
 #include <cstdint>
+#include <string>
 
 #include "ResultCode.h"
 
@@ -23,3 +24,12 @@ ResultCode RegistryEditorPath(int32_t key64, char16_t* buffer, uint32_t capacity
 // values the script names are saved first (SaveRegFileBeforeImport); when
 // that fails the editor is not started and the saver's failure is returned.
 ResultCode ImportRegFile(const char16_t* path, int32_t key64);
+
+// The first key of the registry script at `path` below another root than
+// HKEY_CURRENT_USER, as "HKEY_LOCAL_MACHINE\SOFTWARE\Vendor", in `other`;
+// empty when every key it names is the current user's (what a per-user
+// installation may import). 0; the system's error when the file cannot be
+// read (a missing file is none: the editor imports nothing from it),
+// ERR_BAD_DATA when its text cannot be decoded, ERR_INVALID_PARAMETER for
+// no path.
+ResultCode FindRegFileKeyOutsideUser(const char16_t* path, std::u16string& other);

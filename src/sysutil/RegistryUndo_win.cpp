@@ -5,6 +5,7 @@
 #include <set>
 
 #include "sysutil/Handles.h"
+#include "sysutil/RegFileImport.h"
 #include "sysutil/RegFileNames.h"
 #include "sysutil/RegistryOps.h"
 #include "sysutil/RegistryOpsCore.h"
@@ -359,6 +360,28 @@ ResultCode ReadWholeFile(const char16_t* path, std::vector<uint8_t>& bytes, bool
 }
 
 }  // namespace
+
+ResultCode FindRegFileKeyOutsideUser(const char16_t* path, std::u16string& other) {
+    other.clear();
+    if (path == nullptr || path[0] == u'\0') return ERR_INVALID_PARAMETER;
+    std::vector<uint8_t> bytes;
+    bool missing = false;
+    ResultCode rc = ReadWholeFile(path, bytes, missing);
+    if (rc != RESULT_OK || missing) return rc;
+    std::u16string text;
+    if (!RegFileText(bytes.data(), bytes.size(), text)) return ERR_BAD_DATA;
+    std::vector<RegFileItem> items;
+    RegFileItems(text, items);
+    static const char16_t* const kRootNames[] = {u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE",
+                                                 u"HKEY_USERS", u"HKEY_CURRENT_CONFIG"};
+    for (const RegFileItem& item : items) {
+        if (item.root == UNDO_ROOT_CURRENT_USER) continue;
+        other = item.root < 5 ? kRootNames[item.root] : u"?";
+        other += u"\\" + item.subKey;
+        break;
+    }
+    return RESULT_OK;
+}
 
 ResultCode SaveRegFileBeforeImport(const char16_t* path, int32_t key64) {
     ChangeJournal* journal = ActiveChangeJournal();

@@ -1,15 +1,21 @@
 #pragma once
-// Shell links (".lnk" files) in the all-users shell folders, through the
-// shell's link object.
+// Shell links (".lnk" files) in the all-users shell folders (or, for a
+// per-user installation, the user's own), through the shell's link object.
 #include <cstdint>
 
 #include "ResultCode.h"
 
-// The all-users shell folders a shortcut can go into (CSIDL values).
+// The shell folders a shortcut can go into (CSIDL values): the all-users
+// ones for a per-machine installation.
 constexpr int SHORTCUT_FOLDER_PROGRAMS = 0x17;   // CSIDL_COMMON_PROGRAMS
 constexpr int SHORTCUT_FOLDER_STARTMENU = 0x16;  // CSIDL_COMMON_STARTMENU
 constexpr int SHORTCUT_FOLDER_STARTUP = 0x18;    // CSIDL_COMMON_STARTUP
 constexpr int SHORTCUT_FOLDER_DESKTOP = 0x19;    // CSIDL_COMMON_DESKTOPDIRECTORY
+// The current user's own, for a per-user installation.
+constexpr int SHORTCUT_FOLDER_USER_PROGRAMS = 0x02;   // CSIDL_PROGRAMS
+constexpr int SHORTCUT_FOLDER_USER_STARTMENU = 0x0B;  // CSIDL_STARTMENU
+constexpr int SHORTCUT_FOLDER_USER_STARTUP = 0x07;    // CSIDL_STARTUP
+constexpr int SHORTCUT_FOLDER_USER_DESKTOP = 0x10;    // CSIDL_DESKTOPDIRECTORY
 
 #ifdef _WIN32
 // Creates the link `name` (".lnk" appended unless it ends so, ignoring

@@ -89,12 +89,13 @@ protected:
         }
     }
 
-    ResultCode Run(const std::string& attributes) {
+    ResultCode Run(const std::string& attributes, InstallScope scope = RUN_SCOPE_MACHINE) {
         LoadedScript script(ScriptBody("<CreateShortcut " + attributes + "/>"));
         EXPECT_EQ(0u, script.loaded);
         if (script.loaded != 0 || !script.list) return ERR_FAILED;
         CreateShortcutAction action(script.list->ChildAt(0));
         SetupContext context;
+        context.scope = scope;
         return action.Execute(context);
     }
     std::string Attributes(const std::string& root, const std::string& sub, const std::string& name,
@@ -191,6 +192,32 @@ TEST_F(CreateShortcutTest, FolderChoice) {
     EXPECT_FALSE(Exists(userDesktop + "\\" + vendor + ".lnk"));
     // Such a failure ends the wizard's run.
     EXPECT_EQ(1, ProgressAnswer("CreateShortcut", ERROR_INVALID_PARAMETER));
+}
+
+// A per-user run writes into its user's own folders and refuses the
+// all-users ones, which its user may not be allowed to write. (The user's
+// desktop is left out: Wine maps it to the Linux home directory, which
+// every prefix shares.)
+TEST_F(CreateShortcutTest, APerUserRunUsesTheUsersFolders) {
+    const std::string userPrograms = FolderPath(CSIDL_PROGRAMS);
+    const std::string userStartup = FolderPath(CSIDL_STARTUP);
+    ASSERT_FALSE(userPrograms.empty());
+    const std::string inPrograms = userPrograms + "\\" + vendor + "\\Tool.lnk";
+    Made(userPrograms, {vendor}, inPrograms);
+    EXPECT_EQ(0u, Run(Attributes(userPrograms, vendor, "Tool"), RUN_SCOPE_USER));
+    EXPECT_TRUE(Exists(inPrograms));
+    if (!userStartup.empty()) {
+        const std::string atStartup = userStartup + "\\" + vendor + ".lnk";
+        made.push_back(atStartup);
+        EXPECT_EQ(0u, Run(Attributes(userStartup, "", vendor), RUN_SCOPE_USER));
+        EXPECT_TRUE(Exists(atStartup));
+        EXPECT_FALSE(Exists(userPrograms + "\\" + vendor + ".lnk"));
+    }
+    for (const std::string& root : {programs, desktop, startup}) {
+        EXPECT_EQ(static_cast<ResultCode>(ERROR_INVALID_PARAMETER), Run(Attributes(root, "", vendor), RUN_SCOPE_USER))
+            << root;
+        EXPECT_FALSE(Exists(root + "\\" + vendor + ".lnk")) << root;
+    }
 }
 
 TEST_F(CreateShortcutTest, ParseAndDescription) {

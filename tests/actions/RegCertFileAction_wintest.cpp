@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 #include "CertActionsTest.h"
 #include "MemoryChangeJournal.h"
 #include "actions/ActionFactory.h"
@@ -81,6 +83,23 @@ TEST(RegCertFileAction, ImportsIntoTheChosenStoreOnce) {
                   name.c_str());
     CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE | CERT_STORE_DELETE_FLAG,
                   name.c_str());
+}
+
+// A per-user run adds to the current user's store of the name, the
+// machine's stores' names included, and leaves the machine's stores alone.
+TEST(RegCertFileAction, APerUserRunUsesTheUsersStores) {
+    for (const wchar_t* store : {L"ROOT", L"CA"}) {
+        const std::string name(store, store + std::wcslen(store));
+        Store(store, CERT_SYSTEM_STORE_CURRENT_USER).Remove("rsa2048-sha256.der");
+        Store(store, CERT_SYSTEM_STORE_LOCAL_MACHINE).Remove("rsa2048-sha256.der");
+        OneAction<RegCertFileAction> one("<RegCertFile " + Src("rsa2048-sha256.der") + " StoreName=\"" + name +
+                                         "\"/>");
+        one.context.scope = RUN_SCOPE_USER;
+        EXPECT_EQ(0u, one.Execute()) << name;
+        EXPECT_EQ(1, Store(store, CERT_SYSTEM_STORE_CURRENT_USER).Count("rsa2048-sha256.der")) << name;
+        EXPECT_EQ(0, Store(store, CERT_SYSTEM_STORE_LOCAL_MACHINE).Count("rsa2048-sha256.der")) << name;
+        Store(store, CERT_SYSTEM_STORE_CURRENT_USER).Remove("rsa2048-sha256.der");
+    }
 }
 
 TEST(RegCertFileAction, FileFailures) {

@@ -115,6 +115,29 @@ TEST_F(RunRegFileTest, ImportsFromAPathWithSpacesOnlyOnTheWindowsItsOsNames) {
     }
 }
 
+// A per-user run imports a script that names only the current user's keys
+// and refuses, before the editor starts, one that names any other root.
+TEST_F(RunRegFileTest, APerUserRunImportsOnlyTheUsersKeys) {
+    const std::string os = IsWindows64() ? " os=\"os64\"" : "";
+    const std::string machine = WriteRegFile("machine.reg", "Machine");
+    const std::string user = directory_ + "user.reg";
+    ASSERT_TRUE(WriteFileBytes(user, "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" + base_ +
+                                         "]\r\n\"User\"=\"imported\"\r\n\r\n"));
+    context_.scope = RUN_SCOPE_USER;
+    EXPECT_EQ(static_cast<ResultCode>(ERROR_ACCESS_DENIED), Run("<RunRegFile Src=\"" + machine + "\" Key64=\"true\"" + os + "/>"));
+    EXPECT_FALSE(Imported("Machine", IsWindows64() ? KEY_WOW64_64KEY : 0));
+    EXPECT_EQ(RESULT_OK, Run("<RunRegFile Src=\"" + user + "\" Key64=\"true\"" + os + "/>"));
+    std::string bytes;
+    EXPECT_TRUE(Query(HKEY_CURRENT_USER, base_, "User", IsWindows64() ? KEY_WOW64_64KEY : 0, nullptr, &bytes));
+    DeleteTree(HKEY_CURRENT_USER, base_, IsWindows64() ? KEY_WOW64_64KEY : 0);
+
+    std::u16string other;
+    EXPECT_EQ(RESULT_OK, FindRegFileKeyOutsideUser(U16(machine).c_str(), other));
+    EXPECT_EQ("HKEY_LOCAL_MACHINE\\" + base_, U8(other));
+    EXPECT_EQ(RESULT_OK, FindRegFileKeyOutsideUser(U16(user).c_str(), other));
+    EXPECT_TRUE(other.empty());
+}
+
 // On 64-bit Windows Key64="false" takes the 32-bit editor from SysWOW64,
 // which imports into the 32-bit view. A prefix made on a host that runs no
 // 32-bit code has no SysWOW64 editor; starting it then fails with the

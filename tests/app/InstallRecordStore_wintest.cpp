@@ -48,7 +48,7 @@ protected:
         base.pop_back();
     }
     void TearDown() override {
-        DeleteInstallRecord(productCode);
+        DeleteInstallRecord(productCode, RUN_SCOPE_MACHINE);
         SHDeleteKeyW(HKEY_CURRENT_USER, Wide(testKey).c_str());
     }
 
@@ -68,7 +68,7 @@ protected:
 
 TEST_F(InstallRecordStoreTest, LargeRecordIsKeptInPartsAndReadBackWhole) {
     InstallRecord none;
-    EXPECT_EQ(ERR_NOT_FOUND, ReadInstallRecord(productCode, none));
+    EXPECT_EQ(ERR_NOT_FOUND, ReadInstallRecord(productCode, RUN_SCOPE_MACHINE, none));
 
     // Some 1.5 MB of encoding: several parts.
     InstallRecord large;
@@ -87,7 +87,7 @@ TEST_F(InstallRecordStoreTest, LargeRecordIsKeptInPartsAndReadBackWhole) {
     const DWORD expectedParts = static_cast<DWORD>((encoded.size() + kInstallRecordPartBytes - 1) / kInstallRecordPartBytes);
     ASSERT_GT(expectedParts, 2u);
 
-    ASSERT_EQ(RESULT_OK, WriteInstallRecord(productCode, large));
+    ASSERT_EQ(RESULT_OK, WriteInstallRecord(productCode, RUN_SCOPE_MACHINE, large));
     const HKEY root = IsAdministrator() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     const std::wstring keyPath = Wide(InstallRecordKeyPath(productCode));
     DWORD parts = 0, size = sizeof parts;
@@ -95,7 +95,7 @@ TEST_F(InstallRecordStoreTest, LargeRecordIsKeptInPartsAndReadBackWhole) {
     EXPECT_EQ(expectedParts, parts);
 
     InstallRecord read;
-    ASSERT_EQ(RESULT_OK, ReadInstallRecord(productCode, read));
+    ASSERT_EQ(RESULT_OK, ReadInstallRecord(productCode, RUN_SCOPE_MACHINE, read));
     std::vector<uint8_t> again;
     EncodeInstallRecord(read, again);
     EXPECT_EQ(encoded, again);
@@ -103,22 +103,22 @@ TEST_F(InstallRecordStoreTest, LargeRecordIsKeptInPartsAndReadBackWhole) {
     // A shorter record takes the place of the longer one, with its parts.
     InstallRecord small;
     small.installDir = u"C:\\Small";
-    ASSERT_EQ(RESULT_OK, WriteInstallRecord(productCode, small));
+    ASSERT_EQ(RESULT_OK, WriteInstallRecord(productCode, RUN_SCOPE_MACHINE, small));
     size = 0;
     EXPECT_NE(ERROR_SUCCESS, SHGetValueW(root, keyPath.c_str(), L"Record1", nullptr, nullptr, &size));
-    ASSERT_EQ(RESULT_OK, ReadInstallRecord(productCode, read));
+    ASSERT_EQ(RESULT_OK, ReadInstallRecord(productCode, RUN_SCOPE_MACHINE, read));
     EXPECT_EQ(u"C:\\Small", read.installDir);
     EXPECT_TRUE(read.files.empty());
 
     // A damaged part is refused and leaves the caller's record alone.
     const BYTE junk[4] = {1, 2, 3, 4};
     ASSERT_EQ(ERROR_SUCCESS, SHSetValueW(root, keyPath.c_str(), L"Record0", REG_BINARY, junk, sizeof junk));
-    EXPECT_EQ(ERR_BAD_DATA, ReadInstallRecord(productCode, read));
+    EXPECT_EQ(ERR_BAD_DATA, ReadInstallRecord(productCode, RUN_SCOPE_MACHINE, read));
     EXPECT_EQ(u"C:\\Small", read.installDir);
 
-    ASSERT_EQ(RESULT_OK, DeleteInstallRecord(productCode));
-    EXPECT_EQ(ERR_NOT_FOUND, ReadInstallRecord(productCode, read));
-    EXPECT_EQ(RESULT_OK, DeleteInstallRecord(productCode));
+    ASSERT_EQ(RESULT_OK, DeleteInstallRecord(productCode, RUN_SCOPE_MACHINE));
+    EXPECT_EQ(ERR_NOT_FOUND, ReadInstallRecord(productCode, RUN_SCOPE_MACHINE, read));
+    EXPECT_EQ(RESULT_OK, DeleteInstallRecord(productCode, RUN_SCOPE_MACHINE));
 }
 
 TEST_F(InstallRecordStoreTest, VerifyReportsWhatDiffersAndNothingElse) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ControllerTest.h"
+#include "app/InstallRecordStore.h"
 #include "app/PackageSession.h"
 #include "app/UninstallerCopy.h"
 #include "package/PackageDigest.h"
@@ -36,6 +37,9 @@ protected:
         Seams() = SeamLog();
         UseTestSeams(controller);
         controller.SetRunMode(RUN_MODE_INSTALL);
+        // An installed test product would keep its recorded directory.
+        for (InstallScope scope : {RUN_SCOPE_MACHINE, RUN_SCOPE_USER})
+            DeleteInstallRecord(u"{ZS-TEST-PRODUCT}", scope);
     }
     void TearDown() override {
         controller.SetRunMode(RUN_MODE_INSTALL);
@@ -513,6 +517,9 @@ TEST_F(ControllerTest, InstallsFromAnyTemporaryDirectory) {
     ASSERT_FALSE(package.empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Each case is a first install: an installed product would keep the
+        // directory the case before it installed to.
+        DeleteInstallRecord(u"{ZS-TEST-PRODUCT}", RUN_SCOPE_MACHINE);
         TemporaryDirectoryScope temp(c.temp);
         SetupController installer;
         UseTestSeams(installer);
@@ -536,6 +543,7 @@ TEST_F(ControllerTest, InstallsFromAnyTemporaryDirectory) {
         installer.Cleanup();
         EXPECT_FALSE(Exists(U8(dir)));
     }
+    DeleteInstallRecord(u"{ZS-TEST-PRODUCT}", RUN_SCOPE_MACHINE);
 }
 
 TEST(ControllerInstance, ConcurrentFirstCallsMakeOneController) {

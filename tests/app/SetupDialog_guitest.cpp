@@ -153,14 +153,14 @@ protected:
         RegistryLocation location = UninstallEntry();
         DeleteRegistryTree(&location);
         // What an earlier test installed would count as installed.
-        DeleteInstallRecord(U16(kProductCode));
+        DeleteInstallRecord(U16(kProductCode), RUN_SCOPE_MACHINE);
     }
     void TearDown() override {
         RegistryLocation location = UninstallEntry();
         DeleteRegistryTree(&location);
         // An install that ran to its end leaves the product's record, which
         // would make the next test's product an installed one.
-        DeleteInstallRecord(U16(kProductCode));
+        DeleteInstallRecord(U16(kProductCode), RUN_SCOPE_MACHINE);
     }
 
     // Runs the wizard on this thread while `drive` works it from another;

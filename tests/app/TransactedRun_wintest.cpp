@@ -49,10 +49,10 @@ protected:
         ASSERT_FALSE(dir.Path().empty());
         ASSERT_TRUE(CreateDirectoryW(W(dir.Path() + "src").c_str(), nullptr));
         regKey = u"Software\\ZsTransactedRun" + U16(std::to_string(GetCurrentProcessId()));
-        DeleteInstallRecord(U16(kProduct));
+        DeleteInstallRecord(U16(kProduct), RUN_SCOPE_MACHINE);
     }
     void TearDown() override {
-        DeleteInstallRecord(U16(kProduct));
+        DeleteInstallRecord(U16(kProduct), RUN_SCOPE_MACHINE);
         DeleteUninstallEntry(HKEY_LOCAL_MACHINE, U16(kProduct));
         RegDeleteTreeW(HKEY_CURRENT_USER, W(U8(regKey)).c_str());
     }
@@ -140,7 +140,7 @@ TEST_F(TransactedRunTest, AFailedRunLeavesTheMachineAsItWas) {
     const std::string total = rollback.front().substr(rollback.front().find('/') + 1);
     EXPECT_EQ("Rollback 2 " + total + "/" + total, rollback.back());
     InstallRecord record;
-    EXPECT_EQ(ERR_NOT_FOUND, ReadInstallRecord(U16(kProduct), record));
+    EXPECT_EQ(ERR_NOT_FOUND, ReadInstallRecord(U16(kProduct), RUN_SCOPE_MACHINE, record));
     uint32_t undone = 0;
     EXPECT_EQ(0u, RecoverInterruptedRun(U16(kProduct), undone));
     EXPECT_EQ(0u, undone);
@@ -211,7 +211,7 @@ TEST_F(TransactedRunTest, AnUninstallRemovesTheCertificatesItsInstallAdded) {
         Load(someoneElse, "1.0.0.0", "<RegCertFile Src=\"" + other + "\" StoreName=\"ZsTransactedRun\"/>");
         Events events;
         ASSERT_EQ(1, Run(someoneElse, RUN_MODE_INSTALL, events));
-        DeleteInstallRecord(U16(kProduct));
+        DeleteInstallRecord(U16(kProduct), RUN_SCOPE_MACHINE);
     }
     const int before = count();
     ASSERT_GE(before, 1);
@@ -245,7 +245,7 @@ TEST_F(TransactedRunTest, TheRecordServesUpgradeVerifyRepairAndUninstall) {
         ASSERT_EQ(1, Run(v1, RUN_MODE_INSTALL, events));
     }
     InstallRecord record;
-    ASSERT_EQ(0u, ReadInstallRecord(U16(kProduct), record));
+    ASSERT_EQ(0u, ReadInstallRecord(U16(kProduct), RUN_SCOPE_MACHINE, record));
     // The three files and the uninstaller the engine put beside them.
     EXPECT_EQ(4u, record.files.size());
     ASSERT_TRUE(WriteFileBytes(dir.Path() + "App\\mine.txt", "changed by the user"));
@@ -261,7 +261,7 @@ TEST_F(TransactedRunTest, TheRecordServesUpgradeVerifyRepairAndUninstall) {
     const std::string registry = Registry();
     EXPECT_NE(std::string::npos, registry.find("Kept")) << registry;
     EXPECT_EQ(std::string::npos, registry.find("Dropped")) << registry;
-    ASSERT_EQ(0u, ReadInstallRecord(U16(kProduct), record));
+    ASSERT_EQ(0u, ReadInstallRecord(U16(kProduct), RUN_SCOPE_MACHINE, record));
     ASSERT_EQ(2u, record.files.size());
     EXPECT_EQ(2u, record.version.major);
 
@@ -287,7 +287,7 @@ TEST_F(TransactedRunTest, TheRecordServesUpgradeVerifyRepairAndUninstall) {
     EXPECT_FALSE(Exists(dir.Path() + "App\\keep.txt"));
     EXPECT_EQ("changed by the user", Read(dir.Path() + "App\\mine.txt"));
     EXPECT_EQ(std::string::npos, Registry().find("Kept"));
-    EXPECT_EQ(ERR_NOT_FOUND, ReadInstallRecord(U16(kProduct), record));
+    EXPECT_EQ(ERR_NOT_FOUND, ReadInstallRecord(U16(kProduct), RUN_SCOPE_MACHINE, record));
     EXPECT_EQ(0, Run(v2, RUN_MODE_REPAIR, events));
     EXPECT_EQ(ERR_PRODUCT_NOT_INSTALLED, v2.LastRunResult());
     EXPECT_EQ(0, Run(v2, RUN_MODE_VERIFY, events));

@@ -59,7 +59,8 @@ protected:
     }
     void TearDown() override { Clean(); }
     void Clean() {
-        DeleteInstallRecord(kProduct);
+        DeleteInstallRecord(kProduct, RUN_SCOPE_MACHINE);
+        DeleteInstallRecord(kProduct, RUN_SCOPE_USER);
         DeleteUninstallEntry(HKEY_LOCAL_MACHINE, kProduct);
         DeleteUninstallEntry(HKEY_CURRENT_USER, kProduct);
     }
@@ -143,7 +144,7 @@ TEST_F(UninstallEntryTest, MachineInstallWritesTheEntryWithTheEnginesUninstaller
     // The uninstaller belongs to the installation: the record has it, and
     // a second install (a repair of the same version) keeps it.
     InstallRecord record;
-    ASSERT_EQ(0u, ReadInstallRecord(kProduct, record));
+    ASSERT_EQ(0u, ReadInstallRecord(kProduct, RUN_SCOPE_MACHINE, record));
     EXPECT_EQ(3u, record.files.size());
     ASSERT_EQ(1, Run(controller, RUN_MODE_INSTALL)) << controller.LastRunResult();
     EXPECT_TRUE(SameBytes(OwnImage(), uninstaller));
@@ -239,7 +240,7 @@ TEST_F(UninstallEntryTest, TheInstalledVersionDecidesBeforeAnythingRuns) {
     // Per machine nothing is installed.
     EXPECT_EQ(RESULT_OK, attempt("1.0.0.0", RUN_MODE_INSTALL, false, RUN_SCOPE_MACHINE));
     EXPECT_EQ("sz:1.0.0.0", EntryValue(HKEY_LOCAL_MACHINE, "DisplayVersion"));
-    DeleteInstallRecord(kProduct);
+    DeleteInstallRecord(kProduct, RUN_SCOPE_MACHINE);
     DeleteUninstallEntry(HKEY_LOCAL_MACHINE, kProduct);
 
     EXPECT_EQ(RESULT_OK, attempt("1.0.0.0", RUN_MODE_INSTALL, true, RUN_SCOPE_USER));

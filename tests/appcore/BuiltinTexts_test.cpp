@@ -57,6 +57,20 @@ TEST(BuiltinTextsTest, NotInstalledBoxNamesTheProduct) {
     EXPECT_NE(NotInstalledCaption(BuiltinLanguage::English), NotInstalledCaption(BuiltinLanguage::Chinese));
 }
 
+// A directory or scope the run cannot use names why, and no damage.
+TEST(BuiltinTextsTest, ARefusedShapeNamesWhyAndNoDamage) {
+    const std::u16string why = u"the install directory \"relative\" (from the command line) cannot be used: "
+                               u"it is not a full path";
+    EXPECT_EQ("Setup cannot go on: " + U8(why) + ".",
+              U8(PrepareFailureText(BuiltinLanguage::English, PrepareFailure::ShapeRefused, why)));
+    const std::string chinese = U8(PrepareFailureText(BuiltinLanguage::Chinese, PrepareFailure::ShapeRefused, why));
+    EXPECT_NE(std::string::npos, chinese.find(U8(why))) << chinese;
+    EXPECT_EQ(std::string::npos, chinese.find("损坏")) << chinese;
+    EXPECT_EQ(U8(why), U8(PrepareFailureReason(PrepareFailure::ShapeRefused, why)));
+    EXPECT_NE(std::string::npos,
+              U8(PrepareFailureReason(PrepareFailure::ScopeInvalid, u"")).find("none of machine, user, both"));
+}
+
 TEST(BuiltinTextsTest, HelpListsEverySwitchAndExitCode) {
     for (BuiltinLanguage language : {BuiltinLanguage::English, BuiltinLanguage::Chinese}) {
         const std::string help = U8(HelpText(language));

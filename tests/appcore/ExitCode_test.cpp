@@ -67,14 +67,17 @@ TEST(ExitCode, AFailedRunByItsResult) {
     }
 }
 
-// The installed uninstaller ends with what its temporary copy ended with.
-TEST(ExitCode, TheUninstallerPassesItsCopysCodeOn) {
-    for (uint32_t code : {0u, 3010u, 1602u, 1603u, 1618u}) {
-        SetupOutcome outcome;
-        outcome.end = SetupEnd::UninstallerRelaunched;
-        outcome.passedOnCode = code;
-        outcome.runOk = false;
-        EXPECT_EQ(code, ExitCodeOf(outcome));
+// The installed uninstaller ends with what its temporary copy ended with,
+// a wizard that started itself elevated with what that start ended with.
+TEST(ExitCode, ARelaunchPassesItsCodeOn) {
+    for (SetupEnd end : {SetupEnd::UninstallerRelaunched, SetupEnd::ElevatedRunEnded}) {
+        for (uint32_t code : {0u, 3010u, 1602u, 1603u, 1618u}) {
+            SetupOutcome outcome;
+            outcome.end = end;
+            outcome.passedOnCode = code;
+            outcome.runOk = false;
+            EXPECT_EQ(code, ExitCodeOf(outcome));
+        }
     }
 }
 

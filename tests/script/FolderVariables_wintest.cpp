@@ -98,6 +98,15 @@ TEST_F(SystemFolderVariables, ProfileFoldersProgramAndLanguage) {
     EXPECT_EQ(Value("pf") + "|" + usercommon + "|" + Value("srcexe"), Value("Probe"));
 }
 
+// Per-user installations go below the user's local application data, into
+// a folder the variable's definition makes when it is missing.
+TEST_F(SystemFolderVariables, TheUsersOwnProgramsFolder) {
+    const std::string local = Environment(L"LOCALAPPDATA");
+    ASSERT_FALSE(local.empty());
+    EXPECT_EQ(Lower(local + "\\Programs"), Lower(Value("localprograms")));
+    EXPECT_TRUE(IsDirectory(Value("localprograms"))) << Value("localprograms");
+}
+
 }  // namespace
 
 namespace {

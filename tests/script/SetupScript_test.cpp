@@ -81,6 +81,42 @@ TEST(SetupScriptValues, LastDefinitionWinsAndNamesAreExact) {
     EXPECT_GE(count, 7u);
 }
 
+// A run that chose its own install directory: every $(InstallDir) of the
+// script, the value itself and the values built from it, follow the
+// defined value, also when the script is resolved again.
+TEST(SetupScriptValues, DefinedValueStandsOverTheScripts) {
+    ScriptOn on;
+    const std::string text = Script(
+        "<SetupInfo><InstallDir>$(pf)\\Hello</InstallDir><UserInstallDir>$(localprograms)\\Hello"
+        "</UserInstallDir></SetupInfo>"
+        "<CustomInfo><Bin>$(InstallDir)\\bin</Bin></CustomInfo>"
+        "<Copy dest=\"$(InstallDir)\\a.txt\">$(Bin)</Copy>");
+    EXPECT_EQ(ERR_BAD_DATA, on.script.DefineValue("InstallDir", EncodedString::FromWide(u"D:\\x", 65001)));
+    ASSERT_EQ(0u, on.LoadAndResolve(text));
+    EXPECT_EQ("C:\\Program Files\\Hello", ValueOf(on.script, "InstallDir"));
+    EXPECT_EQ("C:\\Users\\User\\AppData\\Local\\Programs\\Hello", ValueOf(on.script, "UserInstallDir"));
+
+    EXPECT_EQ(ERR_INVALID_PARAMETER, on.script.DefineValue("", EncodedString::FromWide(u"D:\\x", 65001)));
+    ASSERT_EQ(0u, on.script.DefineValue("InstallDir", EncodedString::FromWide(u"D:\\First", 65001)));
+    ASSERT_EQ(0u, on.script.DefineValue("InstallDir", EncodedString::FromWide(u"D:\\\u5B89\u88C5", 65001)));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_EQ(0u, on.script.Resolve());
+        EXPECT_EQ("D:\\\xE5\xAE\x89\xE8\xA3\x85", ValueOf(on.script, "InstallDir"));
+        EXPECT_EQ("D:\\\xE5\xAE\x89\xE8\xA3\x85\\bin", ValueOf(on.script, "Bin"));
+        auto copy = on.script.FindSection("Copy", nullptr);
+        ASSERT_NE(nullptr, copy);
+        EncodedString dest, body;
+        ASSERT_EQ(0u, copy->GetAttribute("dest", dest));
+        EXPECT_EQ("D:\\\xE5\xAE\x89\xE8\xA3\x85\\a.txt", Utf8(dest));
+        copy->GetLocalizedText(body);
+        EXPECT_EQ("D:\\\xE5\xAE\x89\xE8\xA3\x85\\bin", Utf8(body));
+    }
+    // A new script forgets what the run defined.
+    ASSERT_EQ(0u, on.LoadAndResolve(text));
+    EXPECT_EQ("C:\\Program Files\\Hello", ValueOf(on.script, "InstallDir"));
+}
+
 TEST(SetupScriptValues, GetIntGetBoolGetString) {
     ScriptOn on;
     ASSERT_EQ(0u, on.LoadAndResolve(Script(

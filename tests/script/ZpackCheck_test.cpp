@@ -270,6 +270,65 @@ TEST_F(ZpackCheck, ElementsOfTheEnginesUninstallEntryCanGo) {
     EXPECT_EQ(1, Run({path, "--werror"}).status);
 }
 
+// For whom the product installs: a per-user product may not need the
+// machine (its $(InstallDir) is the user's, so the usual elements pass);
+// a product of both scopes is warned off the machine's registry; the
+// Scope and UserInstallDir values themselves are checked.
+TEST_F(ZpackCheck, ScopeChecks) {
+    struct Case {
+        const char* what;
+        const char* values;   // more product values
+        std::string element;  // in the install list
+        int status;
+        const char* line;     // expected in stderr; null: nothing at all
+    } cases[] = {
+        {"per user into the user's directory", "<Scope>user</Scope>",
+         "<File Src=\"$(srcroot)a.txt\" Dest=\"$(InstallDir)\\a.txt\"/>"
+         "<AddRegister Root=\"HKEY_SCOPE\" SubKey=\"S\" ValueName=\"V\" ValueType=\"REG_SZ\" ValueData=\"$(InstallDir)\"/>"
+         "<CreateShortcut RootPath=\"$(userprograms)\" Name=\"P\" Src=\"$(InstallDir)\\p.exe\"/>",
+         0, nullptr},
+        {"per user into Program Files", "<Scope>user</Scope>",
+         "<File Src=\"$(srcroot)a.txt\" Dest=\"$(pf64)\\P\\a.txt\"/>", 1,
+         "error: <File> Dest \"C:\\Program Files\\P\\a.txt\" lies in $(pf64)"},
+        {"per user deleting from the Windows directory", "<Scope>user</Scope>",
+         "<DelFile Src=\"$(sys)\\p.dll\"/>", 1, "which a product that installs per user may not write"},
+        {"per user shortcut for all users", "<Scope>user</Scope>",
+         "<CreateShortcut RootPath=\"$(commonprograms)\" Name=\"P\" Src=\"$(InstallDir)\\p.exe\"/>", 1,
+         "lies in $(commonprograms)"},
+        {"per user writing the machine's registry", "<Scope>user</Scope>",
+         "<AddRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"S\" ValueName=\"V\" ValueType=\"REG_SZ\" ValueData=\"x\"/>",
+         1, "error: <AddRegister> Root=\"HKEY_LOCAL_MACHINE\" in a product that installs per user"},
+        {"per user adding to the machine's root store", "<Scope>user</Scope>",
+         "<RegCertFile Src=\"$(srcroot)a.txt\" StoreName=\"Root\"/>", 1,
+         "error: <RegCertFile> StoreName=\"Root\" is a store of the machine"},
+        {"both writing the machine's registry", "<Scope>both</Scope>",
+         "<DelRegister Root=\"HKEY_LOCAL_MACHINE\" SubKey=\"S\" ValueName=\"V\"/>", 0,
+         "warning: <DelRegister> Root=\"HKEY_LOCAL_MACHINE\" in a product that installs per user too"},
+        {"both into Program Files", "<Scope>both</Scope>",
+         "<File Src=\"$(srcroot)a.txt\" Dest=\"$(pf32)\\P\\a.txt\"/>", 0, nullptr},
+        {"an unknown scope", "<Scope>everyone</Scope>", "", 1,
+         "error: Scope 'everyone' is none of machine, user, both"},
+        {"an empty user directory", "<UserInstallDir></UserInstallDir>", "", 1,
+         "error: product value UserInstallDir is empty"},
+    };
+    const std::string product = work_.Path() + "product/";
+    ASSERT_EQ(0, system(("mkdir -p '" + product + "PackageFiles'").c_str()));
+    ASSERT_TRUE(WriteFileBytes(product + "a.txt", "a"));
+    const std::string path = product + "PackageFiles/SetupScript.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptParts parts = InstallOf(c.element);
+        parts.customInfo = c.values;
+        ASSERT_TRUE(WriteFileBytes(path, CompleteScript(parts)));
+        Result r = Run({path, "--package", product, "--target", "win64"});
+        EXPECT_EQ(c.status, r.status) << r.err;
+        if (c.line)
+            EXPECT_NE(std::string::npos, r.err.find(c.line)) << r.err;
+        else
+            EXPECT_EQ("", r.err);
+    }
+}
+
 // A misspelt <SetupInfo> says which section is missing, instead of one
 // line for every variable it would have defined.
 TEST_F(ZpackCheck, AMisspeltSectionIsNamedOnce) {

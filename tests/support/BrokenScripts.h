@@ -59,7 +59,7 @@ inline std::vector<BrokenScript> BrokenScripts() {
         {"registry root outside its set",
          InstallOf("<AddRegister Root=\"HKCU\" SubKey=\"Software\\Zerpane Tests\" ValueType=\"REG_SZ\" ValueData=\"x\"/>"),
          "error: <AddRegister> Root=\"HKCU\" is not one of HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, "
-         "HKEY_LOCAL_MACHINE, HKEY_USERS or HKEY_CURRENT_CONFIG (exact case)",
+         "HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG or HKEY_SCOPE (exact case)",
          RefusedBy::Element, ERR_INVALID_PARAMETER},
         {"value type outside its set", InstallOf(reg + "ValueType=\"reg_sz\" ValueData=\"x\"/>"),
          "error: <AddRegister> ValueType=\"reg_sz\" is not one of REG_SZ, REG_DWORD or REG_BINARY (exact case)",

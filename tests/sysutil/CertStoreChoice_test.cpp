@@ -29,6 +29,11 @@ TEST(CertStoreChoice, NamesAndLocations) {
         CertStoreChoice choice = ChooseCertStore(c.given);
         EXPECT_EQ(c.name, U8(choice.name)) << c.name;
         EXPECT_EQ(c.location, choice.location) << c.name;
+        // A per-user installation opens the same names in its user's
+        // location, the machine's stores included.
+        CertStoreChoice perUser = ChooseCertStore(c.given, true);
+        EXPECT_EQ(c.name, U8(perUser.name)) << c.name;
+        EXPECT_EQ(CERT_STORE_LOCATION_CURRENT_USER, perUser.location) << c.name;
     }
 }
 

@@ -152,3 +152,12 @@ void PutInstallerResources(PeResourceDirectory& root, const std::vector<uint8_t>
         PutMemoryResource(root, PE_RT_ICON, static_cast<uint32_t>(i + 1), language, icons.images[i].data(),
                           static_cast<uint32_t>(icons.images[i].size()));
 }
+
+bool ManifestWithoutElevation(const std::string& manifest, std::string& out) {
+    static const char kAdministrator[] = "level=\"requireAdministrator\"";
+    const size_t at = manifest.find(kAdministrator);
+    if (at == std::string::npos) return false;
+    out = manifest;
+    out.replace(at, sizeof kAdministrator - 1, "level=\"asInvoker\"");
+    return true;
+}

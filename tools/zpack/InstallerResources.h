@@ -46,3 +46,14 @@ bool HasStubMark(const uint8_t* data, size_t size);
 // images are dropped. The bytes stay owned by the caller.
 void PutInstallerResources(PeResourceDirectory& root, const std::vector<uint8_t>& versionInfo,
                            const IconSet& icons);
+
+// The manifest (RT_MANIFEST, id 1) of an installer whose product installs
+// per user, or per user or per machine: the stub's own, asking for no
+// elevation ("asInvoker" for "requireAdministrator"), so that a per-user
+// installation starts without a consent prompt; a per-machine run of it
+// starts itself elevated. False, with `out` untouched, when `manifest`
+// asks for no administrator rights to begin with (nothing to change) or
+// does not say its level.
+bool ManifestWithoutElevation(const std::string& manifest, std::string& out);
+
+constexpr uint32_t PE_RT_MANIFEST = 24;

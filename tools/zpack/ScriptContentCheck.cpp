@@ -88,6 +88,10 @@ bool ExistsBelow(const std::string& root, const std::string& relative) {
     return stat(at.c_str(), &info) == 0;
 }
 
+// The Programs menu and the desktop, all users' and the user's own.
+const char* const kMachineShortcutFolders[] = {"commonprograms", "commondesktop"};
+const char* const kUserShortcutFolders[] = {"userprograms", "userdesktop"};
+
 std::string ValueOf(SetupScript& script, const char* name) {
     EncodedString value;
     return script.GetString(name, value) == RESULT_OK ? WideToUtf8(value.WideString()) : std::string();
@@ -248,13 +252,26 @@ void ListChecker::CheckPaths(XmlNode element, XmlNode placed, const ElementSchem
         if (attribute.type == ATTR_SHORTCUT_FOLDER) {
             // The folders the shortcut step selects from; the Start menu is
             // the Programs menu's parent, Startup lies in the Programs menu.
-            const std::string programs = ValueOf(script_, "commonprograms");
-            const std::string desktop = ValueOf(script_, "commondesktop");
-            const std::string startMenu = programs.substr(0, programs.rfind('\\'));
+            // A per-machine run takes the all-users ones, a per-user run
+            // its user's own.
+            const bool machine = options_.scope != ScopeSupport::User;
+            const bool user = options_.scope != ScopeSupport::Machine;
             bool inside = false;
-            for (const std::string& folder : {programs, desktop, startMenu})
-                if (!folder.empty() && value.find(folder) != std::string::npos) inside = true;
-            if (!inside)
+            for (const char* const* names : {machine ? kMachineShortcutFolders : nullptr,
+                                             user ? kUserShortcutFolders : nullptr}) {
+                if (!names) continue;
+                const std::string programs = ValueOf(script_, names[0]);
+                const std::string desktop = ValueOf(script_, names[1]);
+                const std::string startMenu = programs.substr(0, programs.rfind('\\'));
+                for (const std::string& folder : {programs, desktop, startMenu})
+                    if (!folder.empty() && value.find(folder) != std::string::npos) inside = true;
+            }
+            if (!inside && options_.scope == ScopeSupport::User)
+                report_.WarningAt(placed, "<" + std::string(schema.name) + "> RootPath \"" + value +
+                                              "\" lies in none of the user's folders a per-user run supports "
+                                              "($(userprograms), $(userdesktop), the Start menu): "
+                                              "the step fails with 87");
+            else if (!inside)
                 report_.WarningAt(placed, "<" + std::string(schema.name) + "> RootPath \"" + value +
                                               "\" lies in none of the all-users folders the step supports "
                                               "($(commonprograms), $(commondesktop), the Start menu): "

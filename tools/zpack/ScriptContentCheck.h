@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CheckReport.h"
+#include "appcore/InstallScope.h"
 
 class SetupScript;
 
@@ -20,6 +21,9 @@ struct ListCheckOptions {
     // are not checked.
     std::string packageDir;
     bool windows64 = true;
+    // For whom the product installs: the shortcut folders a run of it
+    // accepts are the all-users ones per machine, the user's own per user.
+    ScopeSupport scope = ScopeSupport::Machine;
     // Script bytes shown as UTF-8.
     std::function<std::string(const std::string&)> show;
 };

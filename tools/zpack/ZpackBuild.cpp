@@ -4,7 +4,8 @@
 // (resource type 256, name 170), compressed in zstd frames unless --store,
 // and the package information record (type 256, name 172) besides the
 // stub's own, with version information made from the script and, when
-// given, the product's icon. The package is streamed from the product's
+// given, the product's icon; a product that installs per user (Scope user
+// or both) gets a manifest that asks for no elevation. The package is streamed from the product's
 // files into the output; the output appears only once it is complete.
 #include <cerrno>
 #include <climits>
@@ -20,12 +21,14 @@
 #include "InstallerResources.h"
 #include "MappedFile.h"
 #include "TreePacker.h"
+#include "appcore/InstallShape.h"
 #include "HashingSink.h"
 #include "ZpackOptions.h"
 #include "package/PackageFrameWriter.h"
 #include "package/PackageInfo.h"
 #include "package/PackageResource.h"
 #include "pe/PeResourceEdit.h"
+#include "pe/PeResourceTree.h"
 #include "pe/PeResourceWriter.h"
 #include "script/FolderProvider.h"
 #include "script/SetupScript.h"
@@ -58,7 +61,7 @@ bool ScriptPasses(const std::string& script, const std::string& root, bool werro
 
 // The product's name, publisher and version as the installer reads them
 // from the (already checked) script.
-bool ReadProductInfo(const std::string& scriptPath, ProductVersionInfo& info) {
+bool ReadProductInfo(const std::string& scriptPath, ProductVersionInfo& info, ScopeSupport& scope) {
     TypicalFolderProvider provider(true, 0x0409);
     SetupScript script(&provider);
     std::string bytes;
@@ -70,6 +73,9 @@ bool ReadProductInfo(const std::string& scriptPath, ProductVersionInfo& info) {
     if (script.GetString("ProductName", name) != RESULT_OK || script.GetString("Publisher", publisher) != RESULT_OK ||
         script.GetString("Version", version) != RESULT_OK)
         return false;
+    EncodedString scopeText;
+    script.GetString("Scope", scopeText);
+    if (!ParseScopeSupport(scopeText.WideString(), scope)) return false;
     info.productName = name.WideString();
     info.publisher = publisher.WideString();
     info.versionText = version.WideString();
@@ -209,7 +215,8 @@ int CmdBuild(int argc, char** argv) {
         return Fail("'" + script + "' would stop the installer; no installer was built");
 
     ProductVersionInfo product;
-    if (!ReadProductInfo(script, product)) return Fail("'" + script + "': the product's name, publisher and version cannot be read");
+    ScopeSupport scope = ScopeSupport::Machine;
+    if (!ReadProductInfo(script, product, scope)) return Fail("'" + script + "': the product's name, publisher and version cannot be read");
     std::u16string outputName;
     const std::string outputPath = output;
     Utf8ToWide(outputPath.substr(outputPath.rfind('/') == std::string::npos ? 0 : outputPath.rfind('/') + 1), outputName);
@@ -233,6 +240,20 @@ int CmdBuild(int argc, char** argv) {
     if (!HasStubMark(stubFile.Data(), stubFile.Size()))
         return Fail("'" + stub + "' is not an installer stub of this engine (SetupStub.exe of its Windows build, "
                     "or an installer built from one)");
+    // A product that installs per user starts without elevation: the
+    // stub's manifest, which asks for administrator rights, is given the
+    // level that asks for none.
+    std::string manifest;
+    if (scope != ScopeSupport::Machine) {
+        PeResourceDirectory stubTree;
+        const PeResourceEntry* leaf = nullptr;
+        if (ReadPeResources(stubFile.Data(), stubFile.Size(), stubImage, stubTree) == RESULT_OK)
+            leaf = FindPeResource(stubTree, PE_RT_MANIFEST, 1);
+        if (!leaf || leaf->memory || leaf->dataOffset + leaf->dataSize > stubFile.Size())
+            return Fail("'" + stub + "' has no manifest to give a per-user product");
+        const std::string own(reinterpret_cast<const char*>(stubFile.Data() + leaf->dataOffset), leaf->dataSize);
+        if (!ManifestWithoutElevation(own, manifest)) manifest = own;
+    }
     // The record takes its place in the tree now and its values once the
     // package is written.
     PackageInfo info;
@@ -244,6 +265,9 @@ int CmdBuild(int argc, char** argv) {
     PeResourceWriter writer(out);
     writer.SetTreeEdit([&](PeResourceDirectory& root) {
         PutInstallerResources(root, versionInfo, icons);
+        if (!manifest.empty())
+            PutMemoryResource(root, PE_RT_MANIFEST, 1, 0, reinterpret_cast<const uint8_t*>(manifest.data()),
+                              static_cast<uint32_t>(manifest.size()));
         PutMemoryResource(root, PACKAGE_RESOURCE_TYPE, PACKAGE_INFO_RESOURCE_NAME, 0, record, sizeof record);
     });
     if (writer.Begin(stubFile.Data(), stubFile.Size()) != RESULT_OK)

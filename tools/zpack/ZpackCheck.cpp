@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopeCheck.h"
 #include "ScriptContentCheck.h"
 #include "CheckReport.h"
 #include "Commands.h"
@@ -473,8 +474,10 @@ int CmdCheck(int argc, char** argv) {
     if (!referencesOk || !chainsOk) return kExitError;
     if (!checker.CheckResolve(script.Resolve())) return kExitError;
     checker.CheckProduct();
+    CheckScopeValues(script, report, options.scope);
     CheckActionLists(script, report, options);
     CheckEngineWrittenEntry(script, report);
+    CheckScopeNeeds(script, report, options, options.scope);
     CheckWizardTexts(script, report);
 
     if (dump)
