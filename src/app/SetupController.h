@@ -187,6 +187,19 @@ public:
     // (RunElevated). A product only per machine is started elevated by its
     // manifest.
     bool ElevationNeeded() const { return elevationNeeded; }
+    // True when the wizard lets the user choose for whom to install: a
+    // product of both scopes, a first install (an installed product keeps
+    // its scope), and no /ALLUSERS or /CURRENTUSER on the command line.
+    bool OffersScopeChoice() const;
+    // The wizard's choice: decides the run's shape again for `scope` (the
+    // install directory, ElevationNeeded) and resolves the script anew, so
+    // that every $(InstallDir) and text names the new directory. 1 when the
+    // shape stands; 0 (logged) when it cannot be used, and the previous
+    // choice is restored.
+    int ChooseScope(InstallScope scope);
+    // Lets go of the single-instance mutex, so that the elevated start of
+    // this program can claim it.
+    void ReleaseInstance() { instance.Release(); }
     // Starts this program elevated ("runas") with the same arguments and
     // /ALLUSERS, waits for it and gives its exit code in `exitCode`. 1 when
     // it ran; 0 when it could not be started (declined, or no shell), after
@@ -326,6 +339,8 @@ private:
     std::u16string prepareDetail;
     ScopeSupport productScope = ScopeSupport::Machine;
     bool elevationNeeded = false;
+    bool installedAnywhere = false;   // the product's record or entry exists, per user or per machine
+    std::u16string scriptInstallDir;  // the script's own InstallDir, before the shape's choice
 };
 
 // Creates a directory "<tempDir>ZerpaneV2Package_%08X\" that did not exist

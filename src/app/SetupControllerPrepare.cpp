@@ -140,6 +140,7 @@ int SetupController::ExtractAndLoad(const char16_t* scriptPath, int selector, si
     context.version = version;
     if (script.GetString("InstallDir", context.installDir) != RESULT_OK)
         return PrepareFailed(PrepareFailure::ValueMissing, u"InstallDir");
+    scriptInstallDir = context.installDir.WideString();
     if (!DecideInstallShape()) return 0;
     LogText(u"Product: " + context.productName.WideString() + u" " + versionText.WideString() +
             u" by " + context.publisher.WideString() + u", into " +

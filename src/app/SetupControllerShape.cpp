@@ -60,6 +60,7 @@ int SetupController::DecideInstallShape() {
     InstalledPlaces installed;
     installed.user = InstalledUnder(HKEY_CURRENT_USER, product);
     installed.machine = InstalledUnder(HKEY_LOCAL_MACHINE, product);
+    installedAnywhere = installed.user || installed.machine;
     const bool administrator = (seams.isAdministrator ? seams.isAdministrator() : IsAdministrator()) != 0;
     const ScopeDecision scope = DecideScope(support, switches.scope, installed, administrator);
     if (scope.refusal) {
@@ -79,7 +80,7 @@ int SetupController::DecideInstallShape() {
         InstallRecord record;
         if (ReadInstallRecord(product, scope.scope, record) == RESULT_OK) recorded = record.installDir;
     }
-    std::u16string scriptDir = context.installDir.WideString();
+    std::u16string scriptDir = scriptInstallDir;
     if (perUser) {
         EncodedString userDir;
         if (script.GetString("UserInstallDir", userDir) == RESULT_OK && !userDir.IsEmpty()) {
@@ -114,6 +115,30 @@ int SetupController::DecideInstallShape() {
             (perUser ? u"per-user" : u"per-machine"));
     LogText(u"The scope follows " + Wide(scope.reason));
     return 1;
+}
+
+bool SetupController::OffersScopeChoice() const {
+    return productScope == ScopeSupport::Both && context.mode == RUN_MODE_INSTALL &&
+           switches.scope == ScopeRequest::None && !installedAnywhere;
+}
+
+int SetupController::ChooseScope(InstallScope scope) {
+    if (scope == context.scope) return 1;
+    const ScopeRequest before = switches.scope;
+    const InstallScope previous = context.scope;
+    switches.scope = scope == RUN_SCOPE_USER ? ScopeRequest::CurrentUser : ScopeRequest::AllUsers;
+    const int decided = DecideInstallShape();
+    // The choice is the wizard's, not the command line's: the elevated
+    // start gets its own /ALLUSERS, and the choice can be made again.
+    switches.scope = before;
+    if (decided) return 1;
+    LogText(u"The chosen scope cannot be used; the previous one stays");
+    switches.scope = previous == RUN_SCOPE_USER ? ScopeRequest::CurrentUser : ScopeRequest::AllUsers;
+    DecideInstallShape();
+    switches.scope = before;
+    prepareFailure = PrepareFailure::None;
+    prepareDetail.clear();
+    return 0;
 }
 
 namespace {

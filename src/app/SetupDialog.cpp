@@ -240,6 +240,8 @@ BOOL SetupDialog::OnInitDialog() {
     ShowItem(Handle(), IDC_FINISH_BUTTON, false);
     progress_.SetRange(0, 100);
 
+    if (installLook && controller->OffersScopeChoice()) ShowScopeChoice();
+
     if (!finishFound) {
         // Without its Finish text the wizard could not be ended properly.
         EndCancelled(SetupEnd::ScriptIncomplete);
@@ -280,6 +282,12 @@ bool SetupDialog::OnCommand(WORD id, WORD code, HWND control) {
         return true;
     case IDC_FINISH_BUTTON:
         OnFinishClicked();
+        return true;
+    case IDC_SCOPE_MACHINE:
+        OnScopeClicked(RUN_SCOPE_MACHINE);
+        return true;
+    case IDC_SCOPE_USER:
+        OnScopeClicked(RUN_SCOPE_USER);
         return true;
     case IDCANCEL:
         // The close box and Alt+F4.
@@ -340,7 +348,12 @@ void SetupDialog::OnStartClicked() {
     // One worker at a time: a click that reaches a disabled start button
     // (Enter on it) must not run the list twice.
     if (worker_.IsValid() || g_runState != RUN_STATE_IDLE) return;
+    // For every user without the rights for it: the elevated start runs
+    // the install, and this wizard ends with it.
+    if (Controller()->ElevationNeeded() && HandOverToElevatedRun()) return;
     g_runState = RUN_STATE_RUNNING;
+    ShowItem(Handle(), IDC_SCOPE_MACHINE, false);
+    ShowItem(Handle(), IDC_SCOPE_USER, false);
     const bool installLook = IsInstallLook(Controller());
     EnableWindow(Item(installLook ? IDC_INSTALL_BUTTON : IDC_UNINSTALL_BUTTON), FALSE);
     std::wstring tip;
@@ -355,6 +368,46 @@ void SetupDialog::OnStartClicked() {
         end_ = SetupEnd::RunEnded;
         EndDialog(IDCANCEL);
     }
+}
+
+void SetupDialog::ShowScopeChoice() {
+    const BuiltinLanguage language = BuiltinLanguageFor(GetUserDefaultUILanguage());
+    SetDlgItemTextW(Handle(), IDC_SCOPE_MACHINE, W(ScopeChoiceMachineText(language).c_str()));
+    SetDlgItemTextW(Handle(), IDC_SCOPE_USER, W(ScopeChoiceUserText(language).c_str()));
+    const bool perUser = Controller()->Context().scope == RUN_SCOPE_USER;
+    CheckRadioButton(Handle(), IDC_SCOPE_MACHINE, IDC_SCOPE_USER, perUser ? IDC_SCOPE_USER : IDC_SCOPE_MACHINE);
+    ShowItem(Handle(), IDC_SCOPE_MACHINE, true);
+    ShowItem(Handle(), IDC_SCOPE_USER, true);
+}
+
+void SetupDialog::OnScopeClicked(InstallScope scope) {
+    if (g_runState != RUN_STATE_IDLE) return;
+    SetupController* controller = Controller();
+    controller->ChooseScope(scope);
+    // The welcome text names the install directory, which follows the
+    // scope; a choice that could not be used shows the one that stands.
+    const bool perUser = controller->Context().scope == RUN_SCOPE_USER;
+    CheckRadioButton(Handle(), IDC_SCOPE_MACHINE, IDC_SCOPE_USER, perUser ? IDC_SCOPE_USER : IDC_SCOPE_MACHINE);
+    SetItemText(IDC_MESSAGE_TEXT, "IDS_WELCOME_INSTALL");
+}
+
+bool SetupDialog::HandOverToElevatedRun() {
+    SetupController* controller = Controller();
+    // The elevated start claims the product's instance itself.
+    controller->ReleaseInstance();
+    uint32_t code = 0;
+    if (controller->RunElevated(code)) {
+        passedOnCode_ = code;
+        EndCancelled(SetupEnd::ElevatedRunEnded);
+        return true;
+    }
+    if (!controller->AcquireInstance(nullptr)) {
+        // Another start took the product meanwhile: this one ends as a
+        // second instance does.
+        EndCancelled(SetupEnd::AnotherInstance);
+        return true;
+    }
+    return false;
 }
 
 void SetupDialog::OnCancelClicked() {

@@ -65,6 +65,14 @@ private:
     // /PASSIVE: the page a run shows while it works, set up at once.
     void ShowProgressPage();
     void OnStartClicked();
+    // The choice of scope (a product that installs either way): shown on
+    // the welcome page, and a click on it decides the run's shape anew.
+    void ShowScopeChoice();
+    void OnScopeClicked(InstallScope scope);
+    // A per-machine choice without the rights for it: this program starts
+    // again elevated and the wizard ends as that start ends. False when the
+    // elevated start did not happen (declined): the wizard stays.
+    bool HandOverToElevatedRun();
     void OnCancelClicked();
     void OnFinishClicked();
     void OnCloseCommand();

@@ -183,3 +183,13 @@ std::u16string NotInstalledText(BuiltinLanguage language, const std::u16string& 
     if (language == BuiltinLanguage::Chinese) return product + u" 未安装在此计算机上，无需卸载。";
     return product + u" is not installed on this computer: there is nothing to uninstall.";
 }
+
+std::u16string ScopeChoiceMachineText(BuiltinLanguage language) {
+    if (language == BuiltinLanguage::Chinese) return u"为此计算机的所有用户安装(&A)（需要管理员权限）";
+    return u"Install for &all users of this computer (needs administrator rights)";
+}
+
+std::u16string ScopeChoiceUserText(BuiltinLanguage language) {
+    if (language == BuiltinLanguage::Chinese) return u"仅为我安装(&M)";
+    return u"Install only for &me";
+}

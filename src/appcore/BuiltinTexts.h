@@ -65,3 +65,9 @@ std::u16string RollingBackText(BuiltinLanguage language);
 // the product's name.
 std::u16string NotInstalledCaption(BuiltinLanguage language);
 std::u16string NotInstalledText(BuiltinLanguage language, const std::u16string& product);
+
+// The wizard's choice of scope for a product that installs either way: for
+// every user of the machine (administrator rights), or for the current
+// user only.
+std::u16string ScopeChoiceMachineText(BuiltinLanguage language);
+std::u16string ScopeChoiceUserText(BuiltinLanguage language);

@@ -15,6 +15,8 @@
 #define IDC_UNINSTALL_BUTTON 1004
 #define IDC_FINISH_BUTTON 1005
 #define IDC_PROGRESS_BAR 1008
+#define IDC_SCOPE_MACHINE 1009  // the choice of scope, for a product that installs either way
+#define IDC_SCOPE_USER 1010
 
 // Version of the engine, shown in the executable's version information.
 #define SETUP_VERSION_BINARY 2, 0, 0, 0

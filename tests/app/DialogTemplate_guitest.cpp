@@ -95,6 +95,8 @@ TEST_F(DialogTemplate, ControlsWhereTheWizardExpectsThem) {
         {IDC_CANCEL_BUTTON, L"Button", 196, 165, 60, 20, true, true},
         {IDC_FINISH_BUTTON, L"Button", 196, 165, 60, 20, false, false},
         {IDC_PROGRESS_BAR, PROGRESS_CLASSW, 10, 135, 300, 16, false, false},
+        {IDC_SCOPE_MACHINE, L"Button", 10, 130, 300, 16, false, true},
+        {IDC_SCOPE_USER, L"Button", 10, 146, 300, 16, false, false},
     };
     for (const auto& c : controls) {
         HWND control = GetDlgItem(dialog_, c.id);

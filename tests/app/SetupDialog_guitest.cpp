@@ -47,16 +47,19 @@ struct ScriptOptions {
     std::string installList;    // children of "Insall"
     std::string uninstallList;  // children of "Uninstall"
     std::string finishList;     // children of "Install Finish"
+    std::string setupInfo;      // more children of SetupInfo
+    std::string welcome = "Welcome install";
 };
 
 std::string MakeScript(const ScriptOptions& options) {
     std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Config name=\"t\">\n<SetupInfo>";
     s += std::string("<ProductCode>") + kProductCode + "</ProductCode>";
     s += "<ProductName>Wizard Test</ProductName><Publisher>Tests</Publisher>"
-         "<Version>2.0.0.0</Version><InstallDir>C:\\WizardTest</InstallDir></SetupInfo>\n<CustomString>\n";
+         "<Version>2.0.0.0</Version><InstallDir>C:\\WizardTest</InstallDir>";
+    s += options.setupInfo + "</SetupInfo>\n<CustomString>\n";
     s += Text("IDS_MAIN_UI_INSTALL_TITLE", "Install title");
     s += Text("IDS_MAIN_UI_UNINSTALL_TITLE", "Uninstall title");
-    s += Text("IDS_WELCOME_INSTALL", "Welcome install");
+    s += Text("IDS_WELCOME_INSTALL", options.welcome);
     s += Text("IDS_WELCOME_UNINSTALL", "Welcome uninstall");
     s += Text("IDS_TIP_INSTALLING_PRODUCT", "Installing");
     s += Text("IDS_TIP_UNINSTALLING_PRODUCT", "Uninstalling");
@@ -209,6 +212,8 @@ TEST_F(SetupDialogTest, InstallRunsToTheResultPageAndFinishEndsIt) {
                 "install look");
         s.Check(d.ItemVisible(w, IDC_CANCEL_BUTTON) && !d.ItemVisible(w, IDC_FINISH_BUTTON), "cancel shown");
         s.Check(!d.ItemVisible(w, IDC_PROGRESS_BAR), "bar hidden before the run");
+        s.Check(!d.ItemVisible(w, IDC_SCOPE_MACHINE) && !d.ItemVisible(w, IDC_SCOPE_USER),
+                "no choice of scope for a product only per machine");
 
         d.Click(w, IDC_INSTALL_BUTTON);
         bool finished = d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, kWait);
@@ -253,6 +258,54 @@ TEST_F(SetupDialogTest, FailingActionShowsTheFailedText) {
     EXPECT_EQ(outcome.end, SetupEnd::RunEnded);
     EXPECT_FALSE(outcome.runOk);
     EXPECT_EQ(ExitCodeOf(outcome), 1603u);
+}
+
+int Administrator() { return 1; }
+
+// A product that installs either way offers the choice on the welcome
+// page: it starts per machine for an administrator, a click on "only for
+// me" moves the install directory to the per-user one (the welcome text
+// follows), and the run installs per user.
+TEST_F(SetupDialogTest, AProductOfBothScopesOffersTheChoice) {
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    ControllerSeams seams;
+    seams.isAdministrator = Administrator;
+    controller.SetSeams(seams);
+    ScriptOptions options;
+    options.setupInfo = "<Scope>both</Scope><UserInstallDir>C:\\WizardTestUser</UserInstallDir>";
+    options.welcome = "Into $(InstallDir)";
+    options.installList = "<DelFile Src=\"$(InstallDir)\\none.txt\"/>";
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, options, [](WizardDriver& d, Seen& s) {
+        HWND w = d.WaitForWizard(kWait);
+        s.Check(w != nullptr, "no wizard");
+        if (!w) return;
+        const auto checked = [w](int id) { return SendMessageW(GetDlgItem(w, id), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+        s.Check(d.ItemVisible(w, IDC_SCOPE_MACHINE) && d.ItemVisible(w, IDC_SCOPE_USER), "choice shown");
+        s.Check(checked(IDC_SCOPE_MACHINE) && !checked(IDC_SCOPE_USER), "per machine for an administrator");
+        s.Check(d.ItemText(w, IDC_MESSAGE_TEXT) == L"Into C:\\WizardTest",
+                "welcome " + Narrow(d.ItemText(w, IDC_MESSAGE_TEXT)));
+        d.Click(w, IDC_SCOPE_USER);
+        s.Check(d.WaitUntil([&] { return d.ItemText(w, IDC_MESSAGE_TEXT) == L"Into C:\\WizardTestUser"; }, kWait),
+                "welcome after the choice " + Narrow(d.ItemText(w, IDC_MESSAGE_TEXT)));
+        s.Check(checked(IDC_SCOPE_USER) && !checked(IDC_SCOPE_MACHINE), "only for me");
+        d.Click(w, IDC_INSTALL_BUTTON);
+        s.Check(d.WaitUntil([&] { return d.ItemVisible(w, IDC_FINISH_BUTTON); }, kWait), "no Finish");
+        s.Check(!d.ItemVisible(w, IDC_SCOPE_MACHINE) && !d.ItemVisible(w, IDC_SCOPE_USER), "choice hidden in the run");
+        d.Click(w, IDC_FINISH_BUTTON);
+    }, seen);
+    Report(seen);
+    EXPECT_EQ(outcome.end, SetupEnd::RunEnded);
+    EXPECT_TRUE(outcome.runOk) << std::hex << outcome.runResult;
+    EXPECT_EQ(RUN_SCOPE_USER, controller.Context().scope);
+    EXPECT_EQ(u"C:\\WizardTestUser", controller.Context().installDir.WideString());
+    InstallRecord record;
+    EXPECT_EQ(RESULT_OK, ReadInstallRecord(U16(kProductCode), RUN_SCOPE_USER, record));
+    EXPECT_NE(RESULT_OK, ReadInstallRecord(U16(kProductCode), RUN_SCOPE_MACHINE, record));
+    DeleteInstallRecord(U16(kProductCode), RUN_SCOPE_USER);
+    RegDeleteTreeW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t*>(kUninstallKey));
+    RemoveDirectoryW(L"C:\\WizardTestUser");
 }
 
 // The finish list (here: deleting a marker file) runs after a successful
