@@ -35,8 +35,9 @@ entry_value() {  # key value-name
 custom_win='C:\Program Files\Custom Dir'
 custom=$(zs_cpath 'Program Files/Custom Dir')
 
-# A directory given with /D=, the rest of the argument up to its end.
-code=$(zs_run_code "$setup1" /S "\"/D=$custom_win\"" "\"/LOG=$(zs_winpath "$WORK/d.log")\"")
+# A directory given with /D= as NSIS installers take it: the last
+# argument, unquoted, the rest of the command line with its spaces.
+code=$(zs_run_code "$setup1" /S "\"/LOG=$(zs_winpath "$WORK/d.log")\"" "/D=$custom_win")
 [ "$code" = 0 ] || zs_fail "Setup.exe /S /D=... ended with '$code', not 0: $(cat "$WORK/d.log" 2>/dev/null)"
 [ -f "$custom/hello.exe" ] && [ -f "$custom/uninstall.exe" ] || zs_fail "nothing was installed into $custom"
 [ ! -e "$INSTALL_DIR" ] || zs_fail "the script's own directory was used too"
@@ -73,7 +74,7 @@ timeout "$(zs_limit 120)" wineserver -w || zs_fail "processes still run after th
 echo "ok: /DIR= installs into the given directory"
 
 # A relative directory: nothing at all.
-code=$(zs_run_code "$setup1" /S /D=relative "\"/LOG=$(zs_winpath "$WORK/rel.log")\"")
+code=$(zs_run_code "$setup1" /S "\"/LOG=$(zs_winpath "$WORK/rel.log")\"" /D=relative)
 [ "$code" = 1639 ] || zs_fail "Setup.exe /S /D=relative ended with '$code', not 1639"
 [ ! -e "$INSTALL_DIR" ] && [ ! -e "$custom/hello.exe" ] || zs_fail "/D=relative installed something"
 zs_query_entry >/dev/null 2>&1 && zs_fail "/D=relative wrote the uninstall entry"
