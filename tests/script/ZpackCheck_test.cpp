@@ -283,6 +283,9 @@ TEST_F(ZpackCheck, StepsCertainToGoWrongAreErrors) {
         {"directory by its backslash into a Dest ending in \\*", "",
          "<File Src=\"$(srcroot)PackageFiles\\Docs\\\" Dest=\"$(InstallDir)\\*\"/>",
          "the step would copy into a directory named \"*\"; write Src=\"$(srcroot)PackageFiles\\Docs\\*\""},
+        {"directory copy by a bare star", "",
+         "<File Src=\"$(srcroot)PackageFiles\\Docs*\" Dest=\"$(InstallDir)\\Docs\"/>",
+         "error: <File> Src ends in * (a directory copy) but Dest does not"},
         {"the mismatch behind a variable", "<Target>$(InstallDir)\\Docs</Target>",
          "<File Src=\"$(srcroot)PackageFiles\\Docs\\*\" Dest=\"$(Target)\"/>", "write Dest=\"$(Target)\\*\""},
         {"directory copy", "", "<File Src=\"$(srcroot)PackageFiles\\Docs\\*\" Dest=\"$(InstallDir)\\*\"/>", nullptr},
@@ -384,7 +387,8 @@ TEST_F(ZpackCheck, ProductDirectoryFromTheScriptsPlace) {
                                                   product.substr(0, product.size() - 1) + " holds no such file"))
         << missing.err;
     // Relative to the working directory, as a script author types it.
-    Result relative = RunCommand({zpack_, "check", "PackageFiles/SetupScript.xml"}, work_.Path(), "cd '" + product + "' &&");
+    Result relative =
+        RunCommand({zpack_, "check", "PackageFiles/SetupScript.xml"}, work_.Path(), "cd '" + product + "' &&");
     EXPECT_EQ(1, relative.status) << relative.err;
     EXPECT_NE(std::string::npos, relative.err.find("but . holds no such file")) << relative.err;
     EXPECT_EQ(0, Run({elsewhere}).status);

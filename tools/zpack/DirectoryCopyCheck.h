@@ -13,7 +13,7 @@ struct FilePair {
     std::string dest;
 };
 
-// Empty when Src and Dest agree (both end in "\*" or neither does);
+// Empty when Src and Dest agree (both end in "*" or neither does);
 // otherwise the message for the error, naming the fix in the script's own
 // words (for example Dest="$(InstallDir)\*").
 std::string DirectoryCopyMismatch(const FilePair& written);

@@ -246,8 +246,10 @@ void ListChecker::CheckElementOf(XmlNode element, XmlNode placed) {
     if (!std::strcmp(schema->name, "File") && HasAttribute(element, "Src") && HasAttribute(element, "Dest")) {
         // Decided on the values the step sees; told in the script's words
         // when those show the same mismatch.
-        const std::string seen = DirectoryCopyMismatch({Show(Attribute(element, "Src")), Show(Attribute(element, "Dest"))});
-        const std::string written = DirectoryCopyMismatch({Show(Attribute(placed, "Src")), Show(Attribute(placed, "Dest"))});
+        const std::string seen =
+            DirectoryCopyMismatch({Show(Attribute(element, "Src")), Show(Attribute(element, "Dest"))});
+        const std::string written =
+            DirectoryCopyMismatch({Show(Attribute(placed, "Src")), Show(Attribute(placed, "Dest"))});
         if (!seen.empty()) report_.ErrorAt(placed, written.empty() ? seen : written);
     }
 }

@@ -44,7 +44,7 @@ bool IsEastAsian(char16_t c) {
 // character.
 int WidthOf(char16_t c) {
     if (c >= 0xDC00 && c <= 0xDFFF) return 0;
-    const int average = BaseUnitX() * 10;
+    static const int average = BaseUnitX() * 10;
     if (IsEastAsian(c)) return 2 * average;
     if (c >= 0x20 && c <= 0x7E) return kAsciiWidths[c - 0x20];
     if (c == u'\t') return 8 * kAsciiWidths[0];
