@@ -37,6 +37,29 @@ protected:
         return path;
     }
 
+    // A product directory in the scratch directory with the given files
+    // (relative, '/'-separated; a name ending in '/' is a directory).
+    // Returns its path, ending in '/'.
+    std::string Product(const std::vector<std::string>& files) {
+        const std::string product = work_.Path() + "product/";
+        EXPECT_EQ(0, system(("mkdir -p '" + product + "PackageFiles'").c_str()));
+        for (const std::string& file : files) {
+            const std::string path = product + file;
+            EXPECT_EQ(0, system(("mkdir -p \"$(dirname '" + path + "x')\"").c_str()));
+            if (file.back() != '/') EXPECT_TRUE(WriteFileBytes(path, "x"));
+        }
+        return product;
+    }
+
+    // The example product as its build lays it out: the script and files
+    // of examples/hello with the program it builds.
+    std::string ExampleScript() {
+        const std::string product = Product({"PackageFiles/Bin/hello.exe"});
+        EXPECT_EQ(0, system(("cp -R '" + SourcePath("examples/hello/PackageFiles") + "/.' '" + product +
+                             "PackageFiles/'").c_str()));
+        return product + "PackageFiles/SetupScript.xml";
+    }
+
     TempDir work_;
     std::string zpack_;
 };
@@ -106,7 +129,7 @@ TEST_F(ZpackCheck, EachProblemInOneLineWithItsPlace) {
 }
 
 TEST_F(ZpackCheck, ExampleScriptPassesAndDumps) {
-    std::string example = SourcePath("examples/hello/PackageFiles/SetupScript.xml");
+    std::string example = ExampleScript();
     Result ok = Run({example});
     EXPECT_EQ(0, ok.status) << ok.err;
     EXPECT_EQ("", ok.err);
@@ -210,9 +233,6 @@ TEST_F(ZpackCheck, WarningsAndWerror) {
          {"--target", "win32"}, "warning: <DelFile os=\"os64\"> does nothing on 32-bit Windows"},
         {".reg file for 32-bit Windows on 64-bit Windows", InstallOf("<RunRegFile Src=\"$(srcroot)a.txt\"/>"),
          {"--target", "win64"}, "warning: <RunRegFile> without os=\"os64\" does nothing on 64-bit Windows"},
-        {"shortcut outside the all-users folders",
-         InstallOf("<CreateShortcut RootPath=\"$(userdesktop)\" Name=\"P\" Src=\"$(InstallDir)\\p.exe\"/>"), {},
-         "lies in none of the all-users folders the step supports"},
         {"section misspelt", [] {
              ScriptParts parts;
              parts.texts = "</CustomString>\n<CustomStrng><X><en_us>x</en_us></X></CustomStrng>\n<CustomString>";
@@ -235,6 +255,181 @@ TEST_F(ZpackCheck, WarningsAndWerror) {
         args.push_back("--werror");
         EXPECT_EQ(1, Run(args).status);
     }
+}
+
+// Steps that the installer accepts but that are certain to go wrong when
+// they run: a directory copy written with "\*" on one side only, a
+// shortcut outside the folders a run of the product's scope takes. Each
+// is an error with the fix; the correct spellings pass --werror.
+TEST_F(ZpackCheck, StepsCertainToGoWrongAreErrors) {
+    struct Case {
+        const char* what;
+        const char* values;   // more product values
+        std::string element;  // in the install list
+        const char* error;    // null: passes --werror
+    } cases[] = {
+        {"directory copy into a plain Dest", "",
+         "<File Src=\"$(srcroot)PackageFiles\\Docs\\*\" Dest=\"$(InstallDir)\\Docs\"/>",
+         ":47:1: error: <File> Src ends in \\* (a directory copy) but Dest does not: the step would copy the "
+         "directory into \"$(InstallDir)\\Doc\", Dest without its last letter; write Dest=\"$(InstallDir)\\Docs\\*\""},
+        {"directory copy into a Dest ending in a backslash", "",
+         "<File Src=\"$(srcroot)PackageFiles\\Docs\\*\" Dest=\"$(InstallDir)\\\"/>",
+         "write Dest=\"$(InstallDir)\\*\""},
+        {"one file into a Dest ending in \\*", "",
+         "<File Src=\"$(srcroot)PackageFiles\\a.txt\" Dest=\"$(InstallDir)\\*\"/>",
+         "error: <File> Dest ends in \\* (a directory) but Src does not: the step would copy into a file named "
+         "\"*\"; write Src=\"$(srcroot)PackageFiles\\a.txt\\*\" to copy a directory, or "
+         "Dest=\"$(InstallDir)\\<name>\" to copy one file"},
+        {"directory by its backslash into a Dest ending in \\*", "",
+         "<File Src=\"$(srcroot)PackageFiles\\Docs\\\" Dest=\"$(InstallDir)\\*\"/>",
+         "the step would copy into a directory named \"*\"; write Src=\"$(srcroot)PackageFiles\\Docs\\*\""},
+        {"directory copy by a bare star", "",
+         "<File Src=\"$(srcroot)PackageFiles\\Docs*\" Dest=\"$(InstallDir)\\Docs\"/>",
+         "error: <File> Src ends in * (a directory copy) but Dest does not"},
+        {"the mismatch behind a variable", "<Target>$(InstallDir)\\Docs</Target>",
+         "<File Src=\"$(srcroot)PackageFiles\\Docs\\*\" Dest=\"$(Target)\"/>", "write Dest=\"$(Target)\\*\""},
+        {"directory copy", "", "<File Src=\"$(srcroot)PackageFiles\\Docs\\*\" Dest=\"$(InstallDir)\\*\"/>", nullptr},
+        {"directory by its backslash", "",
+         "<File Src=\"$(srcroot)PackageFiles\\Docs\\\" Dest=\"$(InstallDir)\\Docs\"/>", nullptr},
+        {"per-machine shortcut on the user's desktop", "",
+         "<CreateShortcut RootPath=\"$(userdesktop)\" Name=\"P\" Src=\"$(InstallDir)\\p.exe\"/>",
+         ":47:1: error: <CreateShortcut> RootPath \"C:\\Users\\User\\Desktop\" lies in none of the all-users "
+         "folders the step supports"},
+        {"per-user shortcut in the all-users menu", "<Scope>user</Scope>",
+         "<CreateShortcut RootPath=\"$(commonprograms)\" Name=\"P\" Src=\"$(InstallDir)\\p.exe\"/>",
+         "lies in none of the user's folders a per-user run supports"},
+        {"per-machine shortcut in the all-users menu", "",
+         "<CreateShortcut RootPath=\"$(commonprograms)\\Extra\" Name=\"P\" Src=\"$(InstallDir)\\p.exe\"/>", nullptr},
+        {"per-user shortcut on the user's desktop", "<Scope>user</Scope>",
+         "<CreateShortcut RootPath=\"$(userdesktop)\" Name=\"P\" Src=\"$(InstallDir)\\p.exe\"/>", nullptr},
+    };
+    const std::string product = Product({"PackageFiles/a.txt", "PackageFiles/Docs/d.txt"});
+    const std::string path = product + "PackageFiles/SetupScript.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptParts parts = InstallOf(c.element);
+        parts.customInfo = c.values;
+        ASSERT_TRUE(WriteFileBytes(path, CompleteScript(parts)));
+        Result r = Run({path, "--werror"});
+        EXPECT_EQ(c.error ? 1 : 0, r.status) << r.err;
+        if (c.error)
+            EXPECT_NE(std::string::npos, r.err.find(c.error)) << r.err;
+        else
+            EXPECT_EQ("", r.err);
+    }
+}
+
+// The welcome, tip and result texts share one message control of about
+// five lines: a text that takes more is a warning with its line count, in
+// each language. Line breaks (written as character references: the
+// script's own are blanks) count, East Asian characters are twice as
+// wide as the average, a word longer than the line breaks within.
+TEST_F(ZpackCheck, WizardTextsThatDoNotFitTheirControl) {
+    const std::string sentence = "Thank you for choosing this product. ";  // about 0.4 of a line
+    auto times = [](const std::string& text, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += text;
+        return out;
+    };
+    const std::string han = "\xE5\xAE\x89";  // one Han character
+    struct Case {
+        const char* what;
+        const char* key;
+        std::string text;
+        int lines;  // 0: fits
+    } cases[] = {
+        {"two sentences", "IDS_WELCOME_INSTALL", times(sentence, 2), 0},
+        {"five lines of sentences", "IDS_WELCOME_INSTALL", times(sentence, 10), 0},
+        {"seven lines of sentences", "IDS_INSTALL_OK", times(sentence, 16), 7},
+        {"five lines by line breaks", "IDS_UNINSTALL_FAILED", "a&#10;b&#13;&#10;c&#10;d&#10;e", 0},
+        {"seven lines by line breaks", "IDS_UNINSTALL_FAILED", "a&#10;b&#13;&#10;c&#10;d&#10;e&#10;&#10;f", 7},
+        {"one long word", "IDS_WELCOME_UNINSTALL", std::string(400, 'm'), 9},
+        {"Latin letters that fit", "IDS_TIP_INSTALLING_PRODUCT", std::string(200, 'a'), 0},
+        {"as many Han characters", "IDS_TIP_INSTALLING_PRODUCT", times(han, 200), 6},
+    };
+    const std::string path = work_.Path() + "SetupScript.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptParts parts;
+        parts.skipText = c.key;
+        parts.texts = std::string("<") + c.key + "><zh_cn>" + c.text + "</zh_cn><zh_tw>x</zh_tw><en_us>" + c.text +
+                      "</en_us></" + c.key + ">\n";
+        ASSERT_TRUE(WriteFileBytes(path, CompleteScript(parts)));
+        Result r = Run({path});
+        EXPECT_EQ(0, r.status) << r.err;
+        if (!c.lines) {
+            EXPECT_EQ("", r.err);
+            continue;
+        }
+        for (const char* language : {"zh_cn", "en_us"})
+            EXPECT_NE(std::string::npos,
+                      r.err.find(std::string("warning: text ") + c.key + " <" + language + "> takes about " +
+                                 std::to_string(c.lines) + " lines in the wizard, whose message shows 5 at a time"))
+                << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("<zh_tw>")) << r.err;
+        EXPECT_EQ(1, Run({path, "--werror"}).status);
+    }
+}
+
+// A script where a product keeps it, DIR/PackageFiles/SetupScript.xml, is
+// checked against DIR's files without --package; a script elsewhere is
+// not (there is no product to look into).
+TEST_F(ZpackCheck, ProductDirectoryFromTheScriptsPlace) {
+    ScriptParts parts = InstallOf("<File Src=\"$(srcroot)PackageFiles\\app.exe\" Dest=\"$(InstallDir)\\app.exe\"/>");
+    const std::string product = Product({});
+    const std::string inProduct = product + "PackageFiles/SetupScript.xml";
+    ASSERT_TRUE(WriteFileBytes(inProduct, CompleteScript(parts)));
+    const std::string elsewhere = Write(CompleteScript(parts));
+
+    Result missing = Run({inProduct});
+    EXPECT_EQ(1, missing.status);
+    EXPECT_NE(std::string::npos, missing.err.find("error: <File> Src names PackageFiles\\app.exe in the package, but " +
+                                                  product.substr(0, product.size() - 1) + " holds no such file"))
+        << missing.err;
+    // Relative to the working directory, as a script author types it.
+    Result relative =
+        RunCommand({zpack_, "check", "PackageFiles/SetupScript.xml"}, work_.Path(), "cd '" + product + "' &&");
+    EXPECT_EQ(1, relative.status) << relative.err;
+    EXPECT_NE(std::string::npos, relative.err.find("but . holds no such file")) << relative.err;
+    EXPECT_EQ(0, Run({elsewhere}).status);
+
+    ASSERT_TRUE(WriteFileBytes(product + "PackageFiles/APP.exe", "x"));
+    Result found = Run({inProduct, "--werror"});
+    EXPECT_EQ(0, found.status) << found.err;
+
+    Result help = Run({"--help"});
+    EXPECT_NE(std::string::npos, help.out.find("DIR/PackageFiles/SetupScript.xml")) << help.out;
+}
+
+// The complete example of the script's documentation is a script a reader
+// can start from: it passes --werror with a product holding the files it
+// names.
+TEST_F(ZpackCheck, TheDocumentedExamplePasses) {
+    std::string page;
+    ASSERT_TRUE(ReadFileBytes(SourcePath("docs/setup-script.md"), page));
+    const size_t heading = page.find("\n## A complete example\n");
+    ASSERT_NE(std::string::npos, heading);
+    const size_t start = page.find("```xml\n", heading);
+    ASSERT_NE(std::string::npos, start);
+    const size_t end = page.find("\n```", start + 7);
+    ASSERT_NE(std::string::npos, end);
+    const std::string example = page.substr(start + 7, end + 1 - (start + 7));
+
+    // Every path into the package: a directory copy gets one file in it.
+    std::vector<std::string> files;
+    for (size_t at = 0; (at = example.find("$(srcroot)", at)) != std::string::npos;) {
+        at += 10;
+        std::string file = example.substr(at, example.find('"', at) - at);
+        std::replace(file.begin(), file.end(), '\\', '/');
+        if (file.size() >= 2 && file.compare(file.size() - 2, 2, "/*") == 0) file.replace(file.size() - 1, 1, "f.txt");
+        files.push_back(file);
+    }
+    EXPECT_FALSE(files.empty());
+    const std::string path = Product(files) + "PackageFiles/SetupScript.xml";
+    ASSERT_TRUE(WriteFileBytes(path, example));
+    Result r = Run({path, "--werror"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
 }
 
 // Elements that write or delete the product's uninstall entry, which the
@@ -354,7 +549,7 @@ TEST_F(ZpackCheck, TextOutsideTheDeclaredEncoding) {
 }
 
 TEST_F(ZpackCheck, CommandLine) {
-    std::string example = SourcePath("examples/hello/PackageFiles/SetupScript.xml");
+    std::string example = ExampleScript();
     struct Case {
         std::vector<std::string> args;
         int status;

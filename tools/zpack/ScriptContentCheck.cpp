@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "DirectoryCopyCheck.h"
 #include "ZpackOptions.h"
 #include "script/ElementSchema.h"
 #include "script/ScriptTextCheck.h"
@@ -242,6 +243,15 @@ void ListChecker::CheckElementOf(XmlNode element, XmlNode placed) {
                                       "the installer runs this element in silent runs too");
     CheckPaths(element, placed, *schema);
     CheckTarget(element, placed, *schema);
+    if (!std::strcmp(schema->name, "File") && HasAttribute(element, "Src") && HasAttribute(element, "Dest")) {
+        // Decided on the values the step sees; told in the script's words
+        // when those show the same mismatch.
+        const std::string seen =
+            DirectoryCopyMismatch({Show(Attribute(element, "Src")), Show(Attribute(element, "Dest"))});
+        const std::string written =
+            DirectoryCopyMismatch({Show(Attribute(placed, "Src")), Show(Attribute(placed, "Dest"))});
+        if (!seen.empty()) report_.ErrorAt(placed, written.empty() ? seen : written);
+    }
 }
 
 void ListChecker::CheckPaths(XmlNode element, XmlNode placed, const ElementSchema& schema) {
@@ -266,13 +276,15 @@ void ListChecker::CheckPaths(XmlNode element, XmlNode placed, const ElementSchem
                 for (const std::string& folder : {programs, desktop, startMenu})
                     if (!folder.empty() && value.find(folder) != std::string::npos) inside = true;
             }
+            // The step selects its folder by the root path alone, so a
+            // root path outside them fails every run of this scope.
             if (!inside && options_.scope == ScopeSupport::User)
-                report_.WarningAt(placed, "<" + std::string(schema.name) + "> RootPath \"" + value +
+                report_.ErrorAt(placed, "<" + std::string(schema.name) + "> RootPath \"" + value +
                                               "\" lies in none of the user's folders a per-user run supports "
                                               "($(userprograms), $(userdesktop), the Start menu): "
                                               "the step fails with 87");
             else if (!inside)
-                report_.WarningAt(placed, "<" + std::string(schema.name) + "> RootPath \"" + value +
+                report_.ErrorAt(placed, "<" + std::string(schema.name) + "> RootPath \"" + value +
                                               "\" lies in none of the all-users folders the step supports "
                                               "($(commonprograms), $(commondesktop), the Start menu): "
                                               "the step fails with 87");

@@ -17,6 +17,7 @@
 #include "CheckReport.h"
 #include "Commands.h"
 #include "UninstallEntryCheck.h"
+#include "WizardTextFit.h"
 #include "ZpackOptions.h"
 #include "script/FolderProvider.h"
 #include "script/ScriptLanguage.h"
@@ -381,6 +382,25 @@ void Checker::Dump() {
     }
 }
 
+// The product directory of a script that lies where a product keeps it,
+// DIR/PackageFiles/SetupScript.xml (names compared without regard to case,
+// as Windows does): DIR, "." for a relative path that starts there. Empty
+// for a script anywhere else.
+std::string ProductDirOfScript(const std::string& script) {
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const size_t name = script.find_last_of('/');
+    if (name == std::string::npos || lower(script.substr(name + 1)) != "setupscript.xml") return std::string();
+    const std::string folder = script.substr(0, name);
+    const size_t parent = folder.find_last_of('/');
+    const std::string folderName = parent == std::string::npos ? folder : folder.substr(parent + 1);
+    if (lower(folderName) != "packagefiles") return std::string();
+    if (parent == std::string::npos) return ".";
+    return parent == 0 ? "/" : folder.substr(0, parent);
+}
+
 }  // namespace
 
 const char kCheckUsage[] =
@@ -392,7 +412,9 @@ const char kCheckUsage[] =
     "  --lang CODE      language code 0-10 (default 1, English)\n"
     "  --target T       win64 (default) or win32: the Windows the folders come from\n"
     "  --package DIR    the product directory: paths below $(srcroot) must name its\n"
-    "                   files (zpack build checks so)\n"
+    "                   files (zpack build checks so). Without it, a SCRIPT at\n"
+    "                   DIR/PackageFiles/SetupScript.xml is checked with DIR as the\n"
+    "                   product directory; any other SCRIPT without these checks\n"
     "  --werror         count warnings as errors\n"
     "  --dump           print the resolved values and the action lists\n";
 
@@ -457,7 +479,7 @@ int CmdCheck(int argc, char** argv) {
 
     ListCheckOptions options;
     options.extractionDir = kExtractionDir;
-    options.packageDir = packageDir ? packageDir : "";
+    options.packageDir = packageDir ? packageDir : ProductDirOfScript(file);
     options.windows64 = windows64;
     options.show = [&checker](const std::string& raw) { return checker.Show(raw); };
 
@@ -479,6 +501,7 @@ int CmdCheck(int argc, char** argv) {
     CheckEngineWrittenEntry(script, report);
     CheckScopeNeeds(script, report, options, options.scope);
     CheckWizardTexts(script, report);
+    CheckWizardTextFit(script, report, options);
 
     if (dump)
         checker.Dump();
