@@ -59,13 +59,11 @@ install_on() {  # locale system-code-page
   # The system's code page is read when the session starts.
   wineserver -k >/dev/null 2>&1
   timeout "$(zs_limit 60)" wineserver -w
-  out=$(zs_wine_out cmd /c chcp)
-  # chcp gives the console's (OEM) code page: 936 on a Chinese system,
-  # 437 on a Western one, whose ANSI code page is 1252.
-  case "$codepage:$out" in
-    936:*936*|1252:*437*) ;;
-    *) zs_fail "$locale: the system is not the one of code page $codepage: chcp says '$out'" ;;
-  esac
+  # Wine writes the code page it took from the locale into the registry
+  # as the session starts.
+  out=$(zs_wine_out reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP)
+  tr -s ' \t' ' ' <<<"$out" | grep -qxF " ACP REG_SZ $codepage" \
+    || zs_fail "$locale: the system's ANSI code page is not $codepage: $out"
   rm -rf "$INSTALL_DIR"
   code=$(zs_run_code "$(zs_winpath "$WORK/Setup.exe")" /S)
   [ "$code" = 0 ] || zs_fail "code page $codepage: Setup.exe /S ended with '$code', not 0"
