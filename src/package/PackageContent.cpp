@@ -56,13 +56,12 @@ bool PackageContent::Open(const uint8_t* data, size_t size) {
 
 bool PackageContent::OpenStored(const uint8_t* stored, size_t storedSize, const PackageInfo& info) {
     copy_.reset();
+    nameCodePage_ = NameCodePageOf(info);
     if (info.storage == PackageStorage::Stored) {
         memory_ = MemoryPackageData(stored, storedSize);
         data_ = &memory_;
-        nameCodePage_ = NameCodePageOf(info);
         return ReadListing();
     }
-    nameCodePage_ = NameCodePageOf(info);
     data_ = nullptr;
     if (!framed_.Open(stored, storedSize, info.packageSize, info.frameSize, info.dictionaryBytes,
                       (info.flags & PACKAGE_INFO_X86_BRANCHES) != 0)) {
