@@ -5,6 +5,7 @@
 
 #include "package/PackageFormat.h"
 #include "platform/OutOfMemory.h"
+#include "text/CodePage.h"
 
 namespace {
 
@@ -39,7 +40,14 @@ std::u16string FoldedRoot(const std::u16string& directory) {
 
 }  // namespace
 
+uint32_t PackageContent::NameCodePageOf(const PackageInfo& info) {
+    // A package built for one system's code page keeps being read as it
+    // always was, in the code page of the system it runs on.
+    return info.codePage == PACKAGE_NAMES_UTF8 ? CODEPAGE_UTF8 : CODEPAGE_ANSI;
+}
+
 bool PackageContent::Open(const uint8_t* data, size_t size) {
+    nameCodePage_ = CODEPAGE_ANSI;
     copy_.reset();
     memory_ = MemoryPackageData(data, size);
     data_ = &memory_;
@@ -47,8 +55,13 @@ bool PackageContent::Open(const uint8_t* data, size_t size) {
 }
 
 bool PackageContent::OpenStored(const uint8_t* stored, size_t storedSize, const PackageInfo& info) {
-    if (info.storage == PackageStorage::Stored) return Open(stored, storedSize);
     copy_.reset();
+    nameCodePage_ = NameCodePageOf(info);
+    if (info.storage == PackageStorage::Stored) {
+        memory_ = MemoryPackageData(stored, storedSize);
+        data_ = &memory_;
+        return ReadListing();
+    }
     data_ = nullptr;
     if (!framed_.Open(stored, storedSize, info.packageSize, info.frameSize, info.dictionaryBytes,
                       (info.flags & PACKAGE_INFO_X86_BRANCHES) != 0)) {
@@ -61,6 +74,7 @@ bool PackageContent::OpenStored(const uint8_t* stored, size_t storedSize, const 
 }
 
 bool PackageContent::OpenCopy(const uint8_t* data, size_t size) {
+    nameCodePage_ = CODEPAGE_ANSI;
     // A large package may not fit twice into a 32-bit process: a copy that
     // cannot be made is a failure to report, not the end of the installer.
     copy_.reset(new (std::nothrow) uint8_t[size ? size : 1]);
@@ -87,6 +101,7 @@ bool PackageContent::ReadListing() {
     reader_ = PackageReader();
     if (!data_ || data_->Size() == 0) return false;
     reader_.Attach(*data_);
+    reader_.SetNameCodePage(nameCodePage_);
     if (!reader_.ReadListing(listing_)) return false;
     ZS_TRY_ALLOCATION {
         for (size_t i = 0; i < listing_.size(); ++i) {

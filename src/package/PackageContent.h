@@ -38,6 +38,8 @@ public:
     // Reads the package stored as `info` says (checked already, see
     // PackageCheck.h): as it is, or compressed in frames that are
     // decompressed as they are read. `stored` must outlive this object.
+    // Names are read as NameCodePageOf(info) says; Open and OpenCopy, for
+    // packages without a record, read them in the system's code page.
     bool OpenStored(const uint8_t* stored, size_t storedSize, const PackageInfo& info);
     // The directory that entries are extracted below, ending in a
     // backslash, as the script's srcroot names it.
@@ -109,6 +111,10 @@ public:
     bool IsExtracted(const PackageEntry& entry) const;
     size_t ExtractedCount() const;
 
+    // The code page the reader takes a package's names in: UTF-8 when the
+    // record says so, else the system's ANSI code page (CODEPAGE_ANSI).
+    static uint32_t NameCodePageOf(const PackageInfo& info);
+
 private:
     bool ReadListing();
     static std::u16string Key(const std::u16string& relative);
@@ -122,6 +128,7 @@ private:
     FramedPackageData framed_;
     const PackageData* data_ = nullptr;
     bool open_ = false;
+    uint32_t nameCodePage_ = 0;  // CODEPAGE_ANSI
     PackageReader reader_;
     std::vector<PackageEntry> listing_;
     std::u16string directory_;

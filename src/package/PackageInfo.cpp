@@ -34,7 +34,9 @@ uint64_t Get64(const uint8_t* p) {
     return v;
 }
 
-bool KnownCodePage(uint32_t codePage) { return codePage == 1252 || codePage == 936 || codePage == 950; }
+bool KnownCodePage(uint32_t codePage) {
+    return codePage == PACKAGE_NAMES_UTF8 || codePage == 1252 || codePage == 936 || codePage == 950;
+}
 
 }  // namespace
 

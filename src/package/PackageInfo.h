@@ -11,7 +11,11 @@
 //        0     4  magic "ZPKI"
 //        4     2  version (2)
 //        6     2  size of the record in bytes (80)
-//        8     4  code page of the names in the package (1252, 936, 950)
+//        8     4  code page of the names in the package: 65001 (UTF-8) as the
+//                 packer writes them, or the target's ANSI code page 1252,
+//                 936 or 950 for packages built for one system's code page.
+//                 Readers from before UTF-8 names refuse 65001, so such an
+//                 installer ends cleanly instead of writing garbled names.
 //       12     4  storage method: 0 stored as it is, 1 zstd frames
 //       16     4  frame size: bytes of the package in each frame (0 when stored)
 //       20     4  flags: PACKAGE_INFO_X86_BRANCHES, or 0; other bits are
@@ -50,9 +54,12 @@ enum class PackageStorage : uint32_t {
     ZstdFrames = 1,  // independent zstd frames and their index (see PackageFrames.h)
 };
 
+// The record's code page for names stored in UTF-8.
+constexpr uint32_t PACKAGE_NAMES_UTF8 = 65001;
+
 struct PackageInfo {
     uint16_t version = PACKAGE_INFO_VERSION;  // what the digest is (see above)
-    uint32_t codePage = 1252;
+    uint32_t codePage = 1252;  // of the names; PACKAGE_NAMES_UTF8 or an ANSI code page
     PackageStorage storage = PackageStorage::Stored;
     uint32_t frameSize = 0;
     uint32_t flags = 0;

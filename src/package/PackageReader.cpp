@@ -15,8 +15,9 @@ namespace {
 
 class ListingWalk {
 public:
-    ListingWalk(const PackageData& data, std::vector<PackageEntry>& out)
-        : data_(data), block_(data.Block()), size_(static_cast<size_t>(data.Size())), out_(out) {}
+    ListingWalk(const PackageData& data, uint32_t codePage, std::vector<PackageEntry>& out)
+        : data_(data), block_(data.Block()), size_(static_cast<size_t>(data.Size())), codePage_(codePage),
+          out_(out) {}
 
     bool Run() {
         size_t cursor = size_;
@@ -60,8 +61,8 @@ private:
         return true;
     }
 
-    // A length below 260, then that many bytes in the ANSI code page. A zero
-    // byte inside the name ends it.
+    // A length below 260, then that many bytes in the names' code page. A
+    // zero byte inside the name ends it.
     bool ReadName(size_t& cursor, size_t floor, std::u16string& name) const {
         uint32_t length = 0;
         if (!ReadU32(cursor, floor, length)) return false;
@@ -69,7 +70,14 @@ private:
         cursor -= length;
         char buffer[PACKAGE_MAX_NAME_BYTES] = {};
         if (!Fetch(cursor, buffer, length)) return false;
-        return DecodeToWide(CODEPAGE_ANSI, buffer, std::strlen(buffer), name);
+        const size_t bytes = std::strlen(buffer);
+        if (!DecodeToWide(codePage_, buffer, bytes, name)) return false;
+        if (codePage_ != CODEPAGE_UTF8) return true;
+        // The decoder replaces bytes that are not UTF-8; a name is sound
+        // only when it encodes back to the very bytes stored.
+        std::string back;
+        return EncodeFromWideExact(CODEPAGE_UTF8, name.data(), name.size(), back) && back.size() == bytes &&
+               std::memcmp(back.data(), buffer, bytes) == 0;
     }
 
     bool ReadEntry(size_t& cursor, size_t floor, PackageEntry& entry) const {
@@ -169,6 +177,7 @@ private:
     const PackageData& data_;
     const uint8_t* block_;
     size_t size_;
+    uint32_t codePage_;
     std::vector<PackageEntry>& out_;
     size_t listBytes_ = 0;
 };
@@ -200,7 +209,7 @@ bool PackageReader::ReadListing(std::vector<PackageEntry>& entries) const {
     if (!data) return false;
     bool ok = false;
     ZS_TRY_ALLOCATION {
-        ok = ListingWalk(*data, entries).Run();
+        ok = ListingWalk(*data, nameCodePage_, entries).Run();
     } ZS_ON_OUT_OF_MEMORY {
         ok = false;
     }

@@ -23,6 +23,13 @@ public:
     // What the reader reads; null when it is empty.
     const PackageData* Data() const;
 
+    // The code page of the entry names: CODEPAGE_ANSI (the system's ANSI
+    // code page, for packages without a record) unless set, CODEPAGE_UTF8
+    // for packages whose record says so, or the one the record names. A
+    // UTF-8 name that is not valid UTF-8 fails the listing.
+    void SetNameCodePage(uint32_t codePage) { nameCodePage_ = codePage; }
+    uint32_t NameCodePage() const { return nameCodePage_; }
+
     // Fills `entries` (emptied first) with the flattened tree: depth first,
     // each list in reading order. Fails on the first malformed item, and
     // also when an entry name is not one Windows creates as written
@@ -65,4 +72,5 @@ private:
     MemoryPackageData memory_;
     const PackageData* external_ = nullptr;
     bool attached_ = false;
+    uint32_t nameCodePage_ = 0;  // CODEPAGE_ANSI
 };

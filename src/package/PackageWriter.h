@@ -30,7 +30,8 @@ ResultCode EncodePackageName(uint32_t codePage, const std::u16string& name, std:
 
 class PackageWriter {
 public:
-    // Names are stored in `codePage`, the ANSI code page of the target system.
+    // Names are stored in `codePage`: PACKAGE_NAMES_UTF8 (UTF-8, the same on
+    // every system), or the ANSI code page of one target system.
     PackageWriter(PackageSink& sink, uint32_t codePage);
 
     // Every call answers RESULT_OK; a name EncodePackageName refuses;

@@ -4,6 +4,9 @@
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,6 +312,53 @@ TEST_F(ZpackBuild, CompressedInstallersRoundTrip) {
 
 // A byte flipped in a built installer's package: extract refuses it, and
 // list --info says so.
+// Without --codepage the names go in as UTF-8, the record says so, and
+// list and extract give back exactly the names of the product directory,
+// whatever script they are in.
+TEST_F(ZpackBuild, NamesAreStoredInUtf8ByDefault) {
+    const char* const names[] = {
+        "\xE4\xB8\xAD\xE6\x96\x87\xE8\xAF\xB4\xE6\x98\x8E.txt",   // 中文说明.txt
+        "\xE7\xB9\x81\xE9\xAB\x94\xE8\xAA\xAA\xE6\x98\x8E.txt",   // 繁體說明.txt
+        "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt",                 // テスト.txt
+        "\xD0\xA1\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBA\xD0\xB0.txt",  // Справка.txt
+        "R\xC3\xA9sum\xC3\xA9.txt",                                     // Résumé.txt
+    };
+    MakeDir("Program");
+    MakeDir("Program/\xE7\x9B\xAE\xE5\xBD\x95");  // 目录
+    for (const char* name : names) MakeFile(std::string("Program/\xE7\x9B\xAE\xE5\xBD\x95/") + name, name);
+
+    const std::string setup = out_.Path() + "Setup.exe";
+    Result r = Zpack({"build", product_, "-o", setup, "--stub", StubPath("stub32.exe")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Zpack({"list", setup, "--info"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("code page\t65001\n"), std::string::npos) << r.out;
+
+    r = Zpack({"list", setup});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : names)
+        EXPECT_NE(r.out.find(std::string("\\Program\\\xE7\x9B\xAE\xE5\xBD\x95\\") + name + "\t"), std::string::npos)
+            << name << "\n" << r.out;
+
+    const std::string dest = work_.Path() + "x";
+    r = Zpack({"extract", setup, dest});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> expected(std::begin(names), std::end(names));
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> written = DirectoryNames(dest + "/Program/\xE7\x9B\xAE\xE5\xBD\x95");
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, expected);
+    for (const char* name : names) {
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(dest + "/Program/\xE7\x9B\xAE\xE5\xBD\x95/" + name, bytes)) << name;
+        EXPECT_EQ(bytes, name);
+    }
+
+    // The help says what --codepage is still for.
+    r = Zpack({"build", "--help"});
+    EXPECT_NE(r.out.find("older form"), std::string::npos) << r.out;
+}
+
 TEST_F(ZpackBuild, DamagedPackageIsRefused) {
     MakeFile("readme.txt", std::string(100000, 'r'));
     const std::string setup = out_.Path() + "Setup.exe";

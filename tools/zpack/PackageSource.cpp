@@ -50,8 +50,13 @@ int OpenPackageListing(const char* file, uint32_t codePage, bool verify, MappedF
     if (source.hasRecord && source.recordFault != PackageInfoFault::None)
         return Fail("the package record inside '" + std::string(file) + "' is damaged or of a later version");
     if (codePage == 0) codePage = source.hasRecord ? source.info.codePage : 1252;
-    if (!SetAnsiCodePage(codePage))
-        return Fail("code page " + std::to_string(codePage) + " cannot be used for reading");
+    if (codePage == PACKAGE_NAMES_UTF8) {
+        reader.SetNameCodePage(CODEPAGE_UTF8);
+    } else {
+        reader.SetNameCodePage(CODEPAGE_ANSI);
+        if (!SetAnsiCodePage(codePage))
+            return Fail("code page " + std::to_string(codePage) + " cannot be used for reading");
+    }
     if (verify && source.hasRecord) {
         uint8_t digest[SHA256_DIGEST_SIZE];
         if (source.info.storedSize != source.size || !ComputeRecordDigest(source.info, source.data, source.size, digest) ||

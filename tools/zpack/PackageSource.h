@@ -45,7 +45,7 @@ std::string UnreadablePackageMessage(const PackageSource& source, const std::str
 // The common first step of `list` and `extract`: maps `file`, finds its
 // package and its record, and reads the listing into `entries`, with
 // `reader` attached to the package. Names are read in `codePage`; 0 takes
-// the record's (1252 without one). With `verify`, a package whose
+// the record's (UTF-8 when it says 65001; 1252 without a record). With `verify`, a package whose
 // digest differs from its record's is refused. Null `entries`: no listing. 0, or the exit status after
 // the one-line error has been printed.
 int OpenPackageListing(const char* file, uint32_t codePage, bool verify, MappedFile& package,

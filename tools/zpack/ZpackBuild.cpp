@@ -106,7 +106,12 @@ const char kBuildUsage[] =
     "  --compress       store the package in zstd frames of 8 MiB (the default)\n"
     "  --store          store the package as it is, uncompressed\n"
     "  --level N        zstd's compression level, 1-22 (default 19)\n"
-    "  --codepage CP    the ANSI code page of the target Windows: ";
+    "  --codepage CP    only for installers of the older form, whose names are\n"
+    "                   stored in one ANSI code page: ";
+const char kBuildCodePageNote[] =
+    "                   (without it, names are stored in UTF-8 and every system\n"
+    "                   installs them as they are; installers from before UTF-8\n"
+    "                   names refuse such a package and end with 1603)\n";
 
 std::string ProblemText(const PeResourceWriter& writer, const std::string& stub, const std::string& output,
                         int outputError) {
@@ -155,11 +160,14 @@ int CmdBuild(int argc, char** argv) {
     // (other data it leaves about as it was).
     frameOptions.x86Branches = true;
     TreePackOptions options;
+    // Names in UTF-8 come out the same on every system, whatever its code
+    // page; --codepage builds the older form for one code page.
+    options.codePage = PACKAGE_NAMES_UTF8;
     for (int i = 0; i < argc;) {
         const char* value = nullptr;
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            std::printf("%s%s (default 1252)\n  --werror         refuse a script with warnings too\n", kBuildUsage,
-                        CodePageList().c_str());
+            std::printf("%s%s\n%s  --werror         refuse a script with warnings too\n", kBuildUsage,
+                        CodePageList().c_str(), kBuildCodePageNote);
             return 0;
         } else if (TakeOption(argc, argv, i, "-o", value) || TakeOption(argc, argv, i, "--output", value)) {
             if (!value || !*value) return UsageFail("-o needs a file name");

@@ -24,8 +24,9 @@ const Command kCommands[] = {
      "usage: zpack list FILE [--codepage CP] [--info]\n"
      "  Lists the entries of a package or of an installer's package in reading\n"
      "  order, one a line, tab-separated: path, size, offset in the package,\n"
-     "  flags (0x80: an empty directory). Names are decoded from the code page\n"
-     "  the installer's package record names unless --codepage says otherwise.\n"
+     "  flags (0x80: an empty directory), names in UTF-8. Names are decoded\n"
+     "  from the code page the installer's package record names (65001: UTF-8)\n"
+     "  unless --codepage says otherwise.\n"
      "  --info prints the record instead: code page, storage, sizes, the\n"
      "  package digest and whether the package matches it.\n"},
     {"extract", CmdExtract,
@@ -39,8 +40,10 @@ const Command kCommands[] = {
 };
 
 void PrintCodePages(FILE* out) {
-    std::fprintf(out, "  --codepage CP    the ANSI code page of the target Windows: %s (default 1252;\n"
-                      "                   list and extract: the one the installer's record names)\n",
+    std::fprintf(out, "  --codepage CP    the ANSI code page of the target Windows: %s. package:\n"
+                      "                   default 1252; build: only for installers of the older\n"
+                      "                   form (without it names are stored in UTF-8); list and\n"
+                      "                   extract: the one the installer's record names\n",
                  CodePageList().c_str());
 }
 
@@ -67,7 +70,9 @@ void PrintUsage(FILE* out) {
         "      Check DIR/PackageFiles/SetupScript.xml, pack DIR and build an\n"
         "      installer: a copy of the stub (default: $ZPACK_STUB, else\n"
         "      SetupStub.exe beside zpack) that carries the package, compressed\n"
-        "      unless --store, and its record.\n"
+        "      unless --store, and its record. Names are stored in UTF-8 and install\n"
+        "      as they are on every system; --codepage builds the older form, whose\n"
+        "      names hold only on systems of that ANSI code page.\n"
         "\n",
         out);
     PrintCodePages(out);
