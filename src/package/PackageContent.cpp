@@ -41,9 +41,12 @@ std::u16string FoldedRoot(const std::u16string& directory) {
 }  // namespace
 
 uint32_t PackageContent::NameCodePageOf(const PackageInfo& info) {
-    // A package built for one system's code page keeps being read as it
-    // always was, in the code page of the system it runs on.
-    return info.codePage == PACKAGE_NAMES_UTF8 ? CODEPAGE_UTF8 : CODEPAGE_ANSI;
+    // A package of the older form is read in the code page its record
+    // names, whatever the system's: its names come out as they were
+    // packed on every system. Without a known one, the system's.
+    if (info.codePage == PACKAGE_NAMES_UTF8) return CODEPAGE_UTF8;
+    if (info.codePage == 1252 || info.codePage == 936 || info.codePage == 950) return info.codePage;
+    return CODEPAGE_ANSI;
 }
 
 bool PackageContent::Open(const uint8_t* data, size_t size) {

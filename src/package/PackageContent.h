@@ -112,7 +112,9 @@ public:
     size_t ExtractedCount() const;
 
     // The code page the reader takes a package's names in: UTF-8 when the
-    // record says so, else the system's ANSI code page (CODEPAGE_ANSI).
+    // record says so, the record's own code page (1252, 936, 950) for a
+    // package of the older form, else the system's ANSI code page
+    // (CODEPAGE_ANSI).
     static uint32_t NameCodePageOf(const PackageInfo& info);
 
 private:

@@ -126,6 +126,30 @@ TEST(PackageNames, OlderPackagesOf936StillRead) {
     EXPECT_TRUE(asUtf8.Listing().empty());
 }
 
+// A package of the older form whose record names its code page reads the
+// same names on a system of another code page.
+TEST(PackageNames, OlderPackagesReadInTheirRecordedCodePage) {
+    std::string bytes;
+    {
+        AnsiCodePageScope scope(936);
+        if (!scope.Active()) GTEST_SKIP() << "the ANSI code page is " << AnsiCodePage();
+        StringSink sink;
+        PackageWriter w(sink, 936);
+        ASSERT_EQ(w.BeginFile(kNames[0].file), RESULT_OK);
+        ASSERT_EQ(w.WriteFileData("gbk", 3), RESULT_OK);
+        ASSERT_EQ(w.EndFile(), RESULT_OK);
+        ASSERT_EQ(w.Finish(), RESULT_OK);
+        bytes = sink.bytes;
+    }
+    AnsiCodePageScope scope(1252);
+    if (!scope.Active()) GTEST_SKIP() << "the ANSI code page is " << AnsiCodePage();
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    PackageContent content;
+    ASSERT_TRUE(content.OpenStored(data, bytes.size(), StoredInfo(936, bytes.size())));
+    ASSERT_EQ(content.Listing().size(), 1u);
+    EXPECT_TRUE(content.Listing()[0].path == u"\\" + kNames[0].file);
+}
+
 // The reader takes only names that are UTF-8 through and through: a name
 // the decoder would patch up with replacement characters fails the listing
 // rather than install under a name nobody packed.
