@@ -142,10 +142,11 @@ int SetupController::IsAdministrator() {
 }
 
 int SetupController::RelaunchUninstaller() {
-    // The log is named after the product: only the script is read for its
-    // name, and its directory goes again at once. The copy appends to the
-    // same file.
-    if (unattended.logPath.empty() && !ProcessLog().Attached()) {
+    // Without a log of its own (none asked for, or the asked-for one could
+    // not be opened) the default log is named after the product: only the
+    // script is read for its name, and its directory goes again at once. The
+    // copy appends to the same file.
+    if (!ProcessLog().Attached()) {
         PrepareSetup(SETUP_PACKAGE_RESOURCE_ID, SETUP_SCRIPT_PATH, 1);
         OpenDefaultLog();
         Cleanup();

@@ -24,8 +24,9 @@ void SetupController::Cleanup() {
 }
 
 void SetupController::OpenDefaultLog() {
-    // A /LOG that could not be opened is not replaced by another file.
-    if (ProcessLog().Attached() || !unattended.logPath.empty()) return;
+    // Also after a /LOG that could not be opened: the default log then
+    // holds the run, and says where the asked-for one could not go.
+    if (ProcessLog().Attached()) return;
     std::u16string opened;
     OpenDefaultLogFile(context.productName.WideString(), LogStartTime(), opened);
 }

@@ -43,8 +43,13 @@ int SetupController::HandleCmdLine(int* skipDialog) {
     unattended = ReadUnattendedSwitches(arguments);
     SetSilent(switches.silent ? 1 : 0);
     if (!unattended.logPath.empty() && !OpenLogFile(unattended.logPath)) {
-        // The run goes on without a file; the lines stay unwritten.
-        LogText(u"The log cannot be written to " + unattended.logPath);
+        // The run goes on. The line waits for the default log, which then
+        // says where the asked-for one could not go; the debugger hears it
+        // too, in case no file can be written at all.
+        const DWORD error = GetLastError();
+        const std::u16string text = u"The log cannot be written to " + unattended.logPath;
+        OutputDebugStringW(reinterpret_cast<const wchar_t*>((text + u"\n").c_str()));
+        LogResult(text, static_cast<ResultCode>(error));
     }
     const std::u16string module = ModulePath();
     // A mode switch decides alone; only without one does the file name count.

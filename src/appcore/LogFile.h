@@ -31,8 +31,10 @@ std::u16string SystemMessageText(ResultCode code);
 // Opens (or creates) `path` and attaches it to the process's log. Lines are
 // appended to what the file already holds, so that the uninstaller's
 // launcher and its temporary copy write into one file; a new file starts
-// with the UTF-8 byte order mark. False when the file cannot be opened: the
-// run goes on without a file. Only the first successful call counts.
+// with the UTF-8 byte order mark. Missing directories along the path are
+// created first. False (GetLastError says why) when the file cannot be
+// opened: the run goes on, and the caller may open the default log instead.
+// Only the first successful call counts.
 bool OpenLogFile(const std::u16string& path);
 // Creates the default log, LogFileName(productName, start) in the temporary
 // directory, as a new file only (sysutil/TemporaryItems: fail-if-exists, no

@@ -7,6 +7,7 @@
 
 #include "appcore/Lock.h"
 #include "appcore/TemporaryNames.h"
+#include "sysutil/DirectoryUtils.h"
 #include "sysutil/Handles.h"
 #include "sysutil/TemporaryItems.h"
 #include "sysutil/TemporaryNameRules.h"
@@ -128,12 +129,37 @@ bool AttachLogFile(HANDLE file, const std::u16string& path) {
 
 }  // namespace
 
+namespace {
+
+// FILE_APPEND_DATA alone: each write lands at the end of the file.
+HANDLE OpenForAppending(const std::u16string& path) {
+    return CreateFileW(W(path), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The directory that holds `path`, made absolute and ending in a backslash;
+// empty when the path names none.
+std::u16string DirectoryOf(const std::u16string& path) {
+    wchar_t full[MAX_PATH * 4];
+    const DWORD size = sizeof full / sizeof full[0];
+    const DWORD n = GetFullPathNameW(W(path), size, full, nullptr);
+    if (n == 0 || n >= size) return std::u16string();
+    const std::u16string text(reinterpret_cast<const char16_t*>(full), n);
+    const size_t slash = text.rfind(u'\\');
+    return slash == std::u16string::npos ? std::u16string() : text.substr(0, slash + 1);
+}
+
+}  // namespace
+
 bool OpenLogFile(const std::u16string& path) {
     if (path.empty() || ProcessLog().Attached()) return false;
-    // FILE_APPEND_DATA alone: each write lands at the end of the file.
-    HANDLE file = CreateFileW(W(path), FILE_APPEND_DATA | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenForAppending(path);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
+        // The administrator named a folder that is not there yet: it is made,
+        // as a log written into a new folder of its own is a common wish.
+        const std::u16string directory = DirectoryOf(path);
+        if (!directory.empty() && CreateDirectoryTree(directory.c_str()) == RESULT_OK) file = OpenForAppending(path);
+    }
     if (file == INVALID_HANDLE_VALUE) return false;
     return AttachLogFile(file, path);
 }

@@ -192,6 +192,24 @@ TEST_F(ZpackBuild, TheStubComesFromTheEnvironmentWithoutStub) {
     EXPECT_EQ(Zpack({"list", setup}).status, 0);
 }
 
+// The output's directories that are missing are made, relative to the
+// working directory or absolute; a file in the way of one is named, and
+// nothing is left behind it.
+TEST_F(ZpackBuild, MakesTheDirectoriesOfTheOutput) {
+    const std::string stub = StubPath("stub32.exe");
+    for (const std::string& setup : {std::string("out/Setup.exe"), out_.Path() + "a/b/c/Setup.exe"}) {
+        SCOPED_TRACE(setup);
+        Result r = Zpack({"build", product_, "-o", setup, "--stub", stub});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Zpack({"list", setup}).status, 0);
+    }
+    ASSERT_TRUE(WriteFileBytes(out_.Path() + "file", "in the way"));
+    Result r = Zpack({"build", product_, "-o", out_.Path() + "file/sub/Setup.exe", "--stub", stub});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot create the directory '" + out_.Path() + "file/sub'"), std::string::npos) << r.err;
+    EXPECT_EQ(DirectoryNames(out_.Path()), (std::vector<std::string>{"a", "file"}));
+}
+
 // Every refusal: a non-zero status, the reason on stderr, and no output
 // (not even a temporary file) in the output directory.
 TEST_F(ZpackBuild, RefusesAndLeavesNothing) {
@@ -228,6 +246,10 @@ TEST_F(ZpackBuild, RefusesAndLeavesNothing) {
         {"no stub given", kScript, {"-o", setup}, {"--stub"}},
         {"the output inside the product", kScript, {"-o", product_ + "Setup.exe", "--stub", stub},
          {"inside the product directory"}},
+        {"the output in new directories inside the product", kScript,
+         {"-o", product_ + "new/sub/Setup.exe", "--stub", stub}, {"inside the product directory"}},
+        {"a script the check refuses, the output in new directories", badScript,
+         {"-o", out_.Path() + "new/Setup.exe", "--stub", stub}, {"would stop the installer"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

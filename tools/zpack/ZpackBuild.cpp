@@ -6,7 +6,8 @@
 // stub's own, with version information made from the script and, when
 // given, the product's icon; a product that installs per user (Scope user
 // or both) gets a manifest that asks for no elevation. The package is streamed from the product's
-// files into the output; the output appears only once it is complete.
+// files into the output; the output appears only once it is complete, and
+// directories of its path that are missing are made.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -134,16 +135,41 @@ std::string ProblemText(const PeResourceWriter& writer, const std::string& stub,
     }
 }
 
+// The directory part of a file path: "." when it has none.
+std::string ParentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Whether `output` would land inside the directory `root`: a later build
-// would pack the installer built before it.
+// would pack the installer built before it. Directories of the output that
+// are not there yet would be made inside the nearest one that is.
 bool InsideDirectory(const std::string& root, const std::string& output) {
     char rootReal[PATH_MAX], parentReal[PATH_MAX];
-    size_t slash = output.rfind('/');
-    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
-    if (!realpath(root.c_str(), rootReal) || !realpath(parent.c_str(), parentReal)) return false;
+    std::string parent = ParentOf(output);
+    if (!realpath(root.c_str(), rootReal)) return false;
+    while (!realpath(parent.c_str(), parentReal)) {
+        if (errno != ENOENT || parent == "." || parent == "/") return false;
+        parent = ParentOf(parent);
+    }
     std::string r = rootReal, p = parentReal;
     if (r == "/") return true;
     return p == r || p.compare(0, r.size() + 1, r + "/") == 0;
+}
+
+// Makes the directories that lead to the file `output` and are not there
+// yet, as `mkdir -p` makes them; false with `error` saying which one could
+// not be made (a file in the way, no permission).
+bool MakeOutputDirectories(const std::string& output, std::string& error) {
+    const std::string parent = ParentOf(output);
+    for (size_t end = parent.find('/', 1);; end = parent.find('/', end + 1)) {
+        const std::string prefix = parent.substr(0, end);
+        if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = "cannot create the directory '" + prefix + "': " + std::strerror(errno);
+            return false;
+        }
+        if (end == std::string::npos) return true;
+    }
 }
 
 }  // namespace
@@ -268,6 +294,12 @@ int CmdBuild(int argc, char** argv) {
     info.codePage = options.codePage;
     uint8_t record[PACKAGE_INFO_SIZE];
     EncodePackageInfo(info, record);
+    // Only now, with everything checked, is anything made for the output;
+    // once its directories are there, where they lead is known for sure.
+    if (!MakeOutputDirectories(output, error)) return Fail(error);
+    if (InsideDirectory(root, output))
+        return Fail("'" + std::string(output) + "' lies inside the product directory '" + dir +
+                    "'; write the installer elsewhere");
     InstallerFile out;
     if (!out.Create(output, error)) return Fail(error);
     PeResourceWriter writer(out);
