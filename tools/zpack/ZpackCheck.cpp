@@ -206,7 +206,7 @@ XmlNode Checker::FindDefinition(const std::string& name) const {
     XmlNode config = nullptr;
     XmlFindChild(script_.SourceDocument(), "Config", &config);
     XmlNode found = nullptr;
-    const char* language = VariableLanguageName(script_.Language());
+    const char* language = script_.TextLanguage().c_str();
     for (XmlNode section : ChildElements(config)) {
         std::string kind = NameOf(section);
         bool plain = kind == "SetupInfo" || kind == "CustomInfo";
@@ -216,7 +216,7 @@ XmlNode Checker::FindDefinition(const std::string& name) const {
             if (name != NameOf(entry)) continue;
             if (plain) found = entry;
             for (XmlNode text : ChildElements(entry))
-                if (localized && !std::strcmp(NameOf(text), language)) found = text;
+                if (!std::strcmp(NameOf(text), language)) found = text;
         }
     }
     return found;
@@ -468,7 +468,7 @@ int CmdCheck(int argc, char** argv) {
     }
     checker.HideVariables(CheckSectionNames(script, report, options));
     // The table of definitions as Resolve will use it: the last one wins.
-    CollectVariables(script.SourceDocument(), script.DefinitionsTable(), script.Language());
+    CollectVariables(script.SourceDocument(), script.DefinitionsTable(), script.TextLanguage().c_str());
     bool referencesOk = checker.CheckReferences();
     bool chainsOk = checker.CheckChains();
     if (!referencesOk || !chainsOk) return kExitError;
@@ -479,6 +479,7 @@ int CmdCheck(int argc, char** argv) {
     CheckEngineWrittenEntry(script, report);
     CheckScopeNeeds(script, report, options, options.scope);
     CheckWizardTexts(script, report);
+    CheckLogo(script, report, options);
 
     if (dump)
         checker.Dump();
