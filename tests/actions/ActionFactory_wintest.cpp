@@ -73,7 +73,7 @@ TEST(ActionFactory, CreatesByExactName) {
         EXPECT_EQ(nullptr, factory.Create(script.list->ChildAt(i)));
     }
     EXPECT_EQ(nullptr, factory.Create(nullptr));
-    ScriptNode elementless(nullptr, XML_ENCODING_UTF8, LANGUAGE_EN_US, nullptr);
+    ScriptNode elementless(nullptr, XML_ENCODING_UTF8, "en_us", nullptr);
     EXPECT_EQ(nullptr, factory.Create(&elementless));
 }
 
