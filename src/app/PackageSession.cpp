@@ -8,6 +8,7 @@
 #include "app/SetupDialog.h"
 #include "app/TempNames.h"
 #include "appcore/LogFile.h"
+#include "appcore/LogoPath.h"
 #include "appcore/TemporaryNames.h"
 #include "script/ScriptTextCheck.h"
 #include "sysutil/DirectoryUtils.h"
@@ -83,7 +84,28 @@ PrepareFailure PackageSession::ExtractAndLoadScript(SetupScript& script, const c
     // temporary directory may hold characters the ANSI code page does not.
     script.SetFolderVariablesWide(directory_.c_str());
     if (script.Resolve() != RESULT_OK) return PrepareFailure::ScriptUnresolved;
-    return PrepareFailure::None;
+    return ExtractLogo(script, selector) ? PrepareFailure::None : PrepareFailure::PackageDamaged;
+}
+
+bool PackageSession::ExtractLogo(const SetupScript& script, int selector) {
+    logoPath_ = LOGO_BITMAP_PATH;
+    EncodedString value;
+    if (script.GetString("Logo", value) != RESULT_OK) return true;
+    std::u16string path;
+    if (!LogoPathInPackage(value.WideString(), path)) {
+        LogText(u"The script's Logo \"" + value.WideString() +
+                u"\" is no path inside the package: the wizard looks for its logo at the usual place");
+        return true;
+    }
+    logoPath_ = path;
+    if (selector == 1) return true;
+    if (!content_.MarkEntry(path)) {
+        LogText(u"The script's Logo \"" + value.WideString() + u"\" is not in the package: the wizard shows none");
+        return true;
+    }
+    if (content_.ExtractMarked()) return true;
+    LogResult(u"Extracting the logo", GetLastError());
+    return false;
 }
 
 void PackageSession::Remove() {

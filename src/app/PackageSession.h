@@ -51,6 +51,11 @@ public:
     // written, ScriptNotLoaded, ScriptUnresolved).
     PrepareFailure ExtractAndLoadScript(SetupScript& script, const char16_t* scriptPath, int selector);
 
+    // The wizard's logo below the package directory, with a leading
+    // backslash: the script's SetupInfo Logo when it names a path inside
+    // the package, else LOGO_BITMAP_PATH. Set by ExtractAndLoadScript.
+    const std::u16string& LogoPath() const { return logoPath_; }
+
     // Releases the lock and deletes the directory with what is in it
     // (locked files are left to the next restart); the abnormal end is told
     // it is gone. Safe to call again.
@@ -62,7 +67,13 @@ public:
     static void SweepStaleItems();
 
 private:
+    // Takes the logo's path from the loaded script and extracts the file
+    // it names (unless `selector` is 1). False when it cannot be written; a
+    // path that is no package path or names nothing is only logged.
+    bool ExtractLogo(const SetupScript& script, int selector);
+
     PackageContent content_;
     std::u16string directory_;
     UniqueHandle lock_;
+    std::u16string logoPath_;
 };

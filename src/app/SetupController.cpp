@@ -9,6 +9,7 @@
 #include "app/PendingRestart.h"
 #include "app/RunningScope.h"
 #include "app/RunLog.h"
+#include "app/SetupDialog.h"
 #include "appcore/ExitCode.h"
 #include "appcore/LogFile.h"
 #include "app/UninstallerCopy.h"
@@ -106,6 +107,10 @@ int SetupController::GetText(const EncodedString& key, EncodedString& out) const
 int SetupController::GetPackageDir(EncodedString& out) const {
     out.Assign(context.packageDir);
     return 1;
+}
+
+const char16_t* SetupController::LogoPath() const {
+    return session.LogoPath().empty() ? LOGO_BITMAP_PATH : session.LogoPath().c_str();
 }
 
 void SetupController::RequestStop() {

@@ -162,6 +162,9 @@ public:
     int GetText(const EncodedString& key, EncodedString& out) const;
     // Copies the package directory (with its trailing backslash). Always 1.
     int GetPackageDir(EncodedString& out) const;
+    // The wizard's logo below the package directory (see
+    // PackageSession::LogoPath); LOGO_BITMAP_PATH before the script is read.
+    const char16_t* LogoPath() const;
 
     // Closes the mutex, deletes the package directory and, in uninstall
     // mode, starts the deletion of the running copy (once per controller,

@@ -145,7 +145,6 @@ int SetupController::ExtractAndLoad(const char16_t* scriptPath, int selector, si
     LogText(u"Product: " + context.productName.WideString() + u" " + versionText.WideString() +
             u" by " + context.publisher.WideString() + u", into " +
             context.installDir.WideString());
-    const char* language = TextLanguageName(script.Language());
-    LogFormat(L"Language: %hs (the script's texts for this system)", language ? language : "none");
+    LogFormat(L"Language: %hs (the script's texts for this system)", script.TextLanguage().c_str());
     return 1;
 }

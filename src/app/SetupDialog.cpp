@@ -507,7 +507,7 @@ void SetupDialog::OnPaint() {
         MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&area), 2);
         EncodedString path;
         Controller()->GetPackageDir(path);
-        path.AppendWide(LOGO_BITMAP_PATH);
+        path.AppendWide(Controller()->LogoPath());
         PaintLogo(dc, area, W(path.Wide()), true);
     }
     EndPaint(hwnd, &paint);

@@ -44,6 +44,9 @@ public:
     virtual ResultCode ProgramPath(std::u16string& path) = 0;
     // The system's default language id.
     virtual uint16_t SystemDefaultLangId() = 0;
+    // The language id of the user's interface, whose texts the script
+    // shows; the system's default language where no other is known.
+    virtual uint16_t UserInterfaceLangId() { return SystemDefaultLangId(); }
 };
 
 // The provider of the running system: on Windows the system itself;

@@ -77,6 +77,7 @@ public:
     }
 
     uint16_t SystemDefaultLangId() override { return GetSystemDefaultLangID(); }
+    uint16_t UserInterfaceLangId() override { return GetUserDefaultUILanguage(); }
 };
 
 }  // namespace

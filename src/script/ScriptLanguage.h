@@ -1,7 +1,10 @@
 #pragma once
-// The user-interface language as a small code, and which language element
-// of the script supplies a text in that language.
+// The system language: as a small code (the $(language) variable), and as
+// the name of a language element, from which the language of a script's
+// texts is chosen among those the script writes.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum LanguageCode : int {
     LANGUAGE_ZH_CN = 0,  // Simplified Chinese
@@ -27,10 +30,22 @@ int DetectLanguage();
 // A language id that maps back to `code` (0x409 for codes outside 0..10).
 uint16_t LangIdOfLanguageCode(int code);
 
-// The language element whose text becomes a variable's value:
-// 0 -> "zh_cn", 2 -> "zh_tw", any other code -> "en_us".
-const char* VariableLanguageName(int code);
+// Whether `name` has the shape of a language element: two or three
+// lower-case letters, an underscore and a region of two lower-case letters
+// or three digits ("en_us", "de_at", "fil_ph", "es_419").
+bool IsLanguageElementName(const char* name);
 
-// The language element a description is taken from: 1 -> "en_us",
-// 2 -> "zh_tw", 4..11 -> none (nullptr), 0, 3 and any other -> "zh_cn".
-const char* TextLanguageName(int code);
+// The language element name of a Windows language id ("de_de" for 0x0407,
+// "zh_hk" for 0x0C04). An id whose region the table
+// does not know gives the language alone ("de" for a German of another
+// region); an unknown language gives "".
+std::string LanguageNameOfLangId(uint16_t langId);
+
+// The language whose texts a script shows on a system whose language is
+// `system` (a name as LanguageNameOfLangId gives it), chosen from the
+// languages the script writes (`written`, in document order, without
+// repeats): the system's language itself; else the same language in
+// another region (for Chinese, Hong Kong and Macao read zh_tw before
+// zh_cn, Singapore zh_cn before zh_tw); else en_us; else the first the
+// script writes. "en_us" when the script writes none.
+std::string ChooseTextLanguage(const std::string& system, const std::vector<std::string>& written);

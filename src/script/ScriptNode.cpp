@@ -6,8 +6,10 @@
 #include "script/DecimalText.h"
 #include "script/ScriptLanguage.h"
 
-ScriptNode::ScriptNode(XmlNode element, int encoding, int language, ScriptNode* parent)
-    : element_(element), encoding_(encoding), language_(language), parent_(parent), cursor_(0) {
+ScriptNode::ScriptNode(XmlNode element, int encoding, const char* language, ScriptNode* parent)
+    : element_(element), encoding_(encoding), language_(), parent_(parent), cursor_(0) {
+    // A name longer than any language element cannot match one.
+    if (language && std::strlen(language) < sizeof language_) std::strcpy(language_, language);
     uint32_t count = 0;
     if (!element_ || XmlGetChildElements(element_, nullptr, &count) != RESULT_OK || count == 0)
         return;
@@ -101,10 +103,9 @@ ResultCode ScriptNode::GetLocalizedText(EncodedString& out) {
         out = Decode(text);
         return RESULT_OK;
     }
-    const char* language = TextLanguageName(language_);
     for (ScriptNode* child = FirstChild(); child; child = NextChild()) {
         const char* childName = child->Name();
-        if (language && childName && std::strcmp(childName, language) == 0)
+        if (language_[0] && childName && std::strcmp(childName, language_) == 0)
             child->GetLocalizedText(out);
     }
     return RESULT_OK;

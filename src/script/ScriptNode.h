@@ -19,7 +19,9 @@ public:
     // Builds the node and, recursively, one child per element child.
     // `element` may be empty: such a node has no children and its getters
     // answer as for a missing attribute.
-    ScriptNode(XmlNode element, int encoding, int language, ScriptNode* parent);
+    // `language` names the language element whose text GetLocalizedText
+    // takes (null or "": none).
+    ScriptNode(XmlNode element, int encoding, const char* language, ScriptNode* parent);
     ~ScriptNode() override;
 
     // The element's name, raw; nullptr without an element.
@@ -48,14 +50,14 @@ public:
     const char* GetAttributeRaw(const char* name, const char* def) const;
 
     // The node's own text if it has one; otherwise the text of its
-    // language children named TextLanguageName(language) (the last one
+    // language children named as the node's language (the last one
     // wins). With no element, no own text and no matching child the output
     // keeps what it held. Fails only when the text cannot be read.
     ResultCode GetLocalizedText(EncodedString& out);
 
     XmlNode Element() const { return element_; }
     int Encoding() const { return encoding_; }
-    int Language() const { return language_; }
+    const char* Language() const { return language_; }
     ScriptNode* Parent() const { return parent_; }
 
 private:
@@ -63,7 +65,7 @@ private:
 
     XmlNode element_;
     int encoding_;
-    int language_;
+    char language_[8];  // "fil_ph" and "es_419" are the longest
     ScriptNode* parent_;
     std::vector<ScriptNode*> children_;
     uint32_t cursor_;

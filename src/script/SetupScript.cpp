@@ -29,7 +29,8 @@ SetupScript::SetupScript(FolderProvider* provider)
       definitions_(nullptr),
       values_(nullptr),
       encoding_(XML_ENCODING_OTHER),
-      language_(LanguageCodeOfLangId(provider_->SystemDefaultLangId())) {}
+      language_(LanguageCodeOfLangId(provider_->SystemDefaultLangId())),
+      textLanguage_("en_us") {}
 
 // The destructor only frees: the folder provider may be gone by the time a
 // script is destroyed, and asking it for the language is no part of freeing.
@@ -46,6 +47,7 @@ void SetupScript::FreeDocuments() {
 void SetupScript::Reset() {
     FreeDocuments();
     defined_.clear();
+    textLanguage_ = "en_us";
     language_ = LanguageCodeOfLangId(provider_->SystemDefaultLangId());
     encoding_ = XML_ENCODING_OTHER;
     expansion_ = ExpansionReport();
@@ -109,9 +111,18 @@ ResultCode SetupScript::LoadFromMemory(const char* bytes, size_t count) {
         if (rc != RESULT_OK) return rc;
     }
 
+    // The texts are shown in the language the script writes that suits
+    // the user best.
+    ZS_TRY_ALLOCATION {
+        std::vector<std::string> written;
+        WrittenLanguages(source_, written);
+        textLanguage_ = ChooseTextLanguage(LanguageNameOfLangId(provider_->UserInterfaceLangId()), written);
+    } ZS_ON_OUT_OF_MEMORY {
+        return ERR_OUT_OF_MEMORY;
+    }
+
     // Every definition is kept, in document order: a name defined twice is
     // present twice until Resolve settles on the last one.
-    const char* languageName = VariableLanguageName(language_);
     ResultCode last = RESULT_OK;
     for (XmlNode section : sections) {
         const char* kind = "";
@@ -127,24 +138,9 @@ ResultCode SetupScript::LoadFromMemory(const char* bytes, size_t count) {
         for (XmlNode entry : entries) {
             const char* name = "";
             XmlGetName(entry, &name);
-            if (plain) {
-                const char* text = nullptr;
-                XmlGetText(entry, &text);
+            const char* text = nullptr;
+            if (EntryValue(entry, localized, textLanguage_.c_str(), text))
                 last = XmlAddChild(definitions_, name, text, nullptr);
-                continue;
-            }
-            uint32_t m = 0;
-            if (XmlGetChildElements(entry, nullptr, &m) != RESULT_OK || m == 0) continue;
-            std::vector<XmlNode> languages(m);
-            if (XmlGetChildElements(entry, languages.data(), &m) != RESULT_OK) continue;
-            for (XmlNode language : languages) {
-                const char* languageElement = "";
-                XmlGetName(language, &languageElement);
-                if (std::strcmp(languageElement, languageName)) continue;
-                const char* text = nullptr;
-                XmlGetText(language, &text);
-                last = XmlAddChild(definitions_, name, text, nullptr);
-            }
         }
     }
     return last;
@@ -157,7 +153,7 @@ ResultCode SetupScript::Resolve() {
 
     // The last definition of each name becomes the one substitution uses;
     // a value the run defined stands over the script's.
-    ResultCode rc = CollectVariables(source_, definitions_, language_);
+    ResultCode rc = CollectVariables(source_, definitions_, textLanguage_.c_str());
     if (rc != RESULT_OK) return rc;
     rc = ApplyDefinedValues(definitions_);
     if (rc != RESULT_OK) return rc;
@@ -171,7 +167,7 @@ ResultCode SetupScript::Resolve() {
     int encoding = XML_ENCODING_OTHER;
     rc = XmlGetEncoding(resolved_, &encoding);
     if (rc != RESULT_OK) return rc;
-    rc = CollectVariables(resolved_, values_, language_);
+    rc = CollectVariables(resolved_, values_, textLanguage_.c_str());
     if (rc != RESULT_OK) return rc;
     return ApplyDefinedValues(values_);
 }
@@ -240,7 +236,7 @@ std::unique_ptr<ScriptNode> SetupScript::FindSection(const char* element, const 
                 continue;
         }
         return std::unique_ptr<ScriptNode>(
-            new (std::nothrow) ScriptNode(sections[i], encoding_, language_, nullptr));
+            new (std::nothrow) ScriptNode(sections[i], encoding_, textLanguage_.c_str(), nullptr));
     }
     return nullptr;
 }

@@ -89,7 +89,12 @@ public:
     std::unique_ptr<ScriptNode> FindSection(const char* element, const char* name) const;
 
     int Encoding() const { return encoding_; }
+    // The system language as a code (the $(language) variable).
     int Language() const { return language_; }
+    // The language element the script's texts are taken from, chosen when
+    // it is loaded among the languages it writes (ChooseTextLanguage);
+    // "en_us" before.
+    const std::string& TextLanguage() const { return textLanguage_; }
     FolderProvider& Provider() const { return *provider_; }
     const std::string& ScriptBytes() const { return bytes_; }
     XmlNode SourceDocument() const { return source_; }
@@ -120,5 +125,6 @@ private:
     XmlNode values_;
     int encoding_;
     int language_;
+    std::string textLanguage_;
     ExpansionReport expansion_;
 };

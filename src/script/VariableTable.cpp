@@ -27,9 +27,40 @@ const char* TextOf(XmlNode element) {
     return XmlGetText(element, &text) == RESULT_OK ? text : nullptr;
 }
 
+bool IsSection(const char* kind, bool& localized) {
+    localized = !std::strcmp(kind, "CustomString") || !std::strcmp(kind, "ActionDescString");
+    return localized || !std::strcmp(kind, "SetupInfo") || !std::strcmp(kind, "CustomInfo");
+}
+
 }  // namespace
 
-ResultCode CollectVariables(XmlNode document, XmlNode table, int language) {
+bool EntryValue(XmlNode entry, bool localized, const char* language, const char*& value) {
+    if (!localized) {
+        value = TextOf(entry);
+        // A plain value has its text; one without text is written in
+        // languages when it has language elements, else it is empty.
+        if (value) return true;
+    }
+    std::vector<XmlNode> texts;
+    if (ListChildElements(entry, texts) != RESULT_OK) return !localized;
+    bool found = false, languages = false;
+    for (XmlNode text : texts) {
+        const char* name = NameOf(text);
+        languages = languages || IsLanguageElementName(name);
+        // Several elements of the language: the last one wins.
+        if (language && !std::strcmp(name, language)) {
+            value = TextOf(text);
+            found = true;
+        }
+    }
+    if (!localized && !languages) {
+        value = nullptr;
+        return true;
+    }
+    return found;
+}
+
+ResultCode CollectVariables(XmlNode document, XmlNode table, const char* language) {
     if (!document || !table) return RESULT_OK;
     XmlNode config = nullptr;
     ResultCode rc = XmlFindChild(document, "Config", &config);
@@ -38,30 +69,41 @@ ResultCode CollectVariables(XmlNode document, XmlNode table, int language) {
     rc = ListChildElements(config, sections);
     if (rc != RESULT_OK) return rc;
 
-    const char* languageName = VariableLanguageName(language);
     ResultCode last = RESULT_OK;
     std::vector<XmlNode> entries;
-    std::vector<XmlNode> languages;
     for (XmlNode section : sections) {
-        const char* kind = NameOf(section);
-        bool plain = !std::strcmp(kind, "SetupInfo") || !std::strcmp(kind, "CustomInfo");
-        bool localized =
-            !std::strcmp(kind, "CustomString") || !std::strcmp(kind, "ActionDescString");
-        if (!plain && !localized) continue;
+        bool localized = false;
+        if (!IsSection(NameOf(section), localized)) continue;
         if (ListChildElements(section, entries) != RESULT_OK) continue;
         for (XmlNode entry : entries) {
-            if (plain) {
-                last = SetVariable(table, NameOf(entry), TextOf(entry));
-                continue;
-            }
-            if (ListChildElements(entry, languages) != RESULT_OK) continue;
-            for (XmlNode text : languages) {
-                if (!std::strcmp(NameOf(text), languageName))
-                    last = SetVariable(table, NameOf(entry), TextOf(text));
-            }
+            const char* value = nullptr;
+            if (EntryValue(entry, localized, language, value)) last = SetVariable(table, NameOf(entry), value);
         }
     }
     return last;
+}
+
+void WrittenLanguages(XmlNode document, std::vector<std::string>& languages) {
+    XmlNode config = nullptr;
+    std::vector<XmlNode> sections, entries, texts;
+    if (!document || XmlFindChild(document, "Config", &config) != RESULT_OK || !config) return;
+    if (ListChildElements(config, sections) != RESULT_OK) return;
+    for (XmlNode section : sections) {
+        bool localized = false;
+        if (!IsSection(NameOf(section), localized)) continue;
+        if (ListChildElements(section, entries) != RESULT_OK) continue;
+        for (XmlNode entry : entries) {
+            if (!localized && TextOf(entry)) continue;
+            if (ListChildElements(entry, texts) != RESULT_OK) continue;
+            for (XmlNode text : texts) {
+                const char* name = NameOf(text);
+                if (!IsLanguageElementName(name)) continue;
+                bool known = false;
+                for (const std::string& language : languages) known = known || language == name;
+                if (!known) languages.push_back(name);
+            }
+        }
+    }
 }
 
 ResultCode SetVariable(XmlNode table, const char* name, const char* value) {

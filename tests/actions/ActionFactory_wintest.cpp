@@ -24,7 +24,7 @@ public:
         EXPECT_EQ(0u, XmlParse(text.c_str(), text.size(), &doc_));
         XmlNode root = nullptr;
         EXPECT_EQ(0u, XmlFindChild(doc_, "List", &root));
-        root_.reset(new ScriptNode(root, XML_ENCODING_UTF8, LANGUAGE_EN_US, nullptr));
+        root_.reset(new ScriptNode(root, XML_ENCODING_UTF8, "en_us", nullptr));
     }
     ~Tree() {
         root_.reset();
@@ -73,7 +73,7 @@ TEST(ActionFactory, CreatesByExactName) {
         EXPECT_EQ(nullptr, factory.Create(script.list->ChildAt(i)));
     }
     EXPECT_EQ(nullptr, factory.Create(nullptr));
-    ScriptNode elementless(nullptr, XML_ENCODING_UTF8, LANGUAGE_EN_US, nullptr);
+    ScriptNode elementless(nullptr, XML_ENCODING_UTF8, "en_us", nullptr);
     EXPECT_EQ(nullptr, factory.Create(&elementless));
 }
 

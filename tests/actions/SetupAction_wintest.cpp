@@ -115,7 +115,7 @@ TEST_F(SetupActionTest, AttributesAreReadOnceUnlessForced) {
 }
 
 TEST_F(SetupActionTest, WithoutNodeNothingIsRead) {
-    ScriptNode elementless(nullptr, XML_ENCODING_UTF8, LANGUAGE_EN_US, nullptr);
+    ScriptNode elementless(nullptr, XML_ENCODING_UTF8, "en_us", nullptr);
     ScriptNode* nodes[] = {nullptr, &elementless};
     for (ScriptNode* node : nodes) {
         ProbeAction action(node);

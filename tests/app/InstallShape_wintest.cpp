@@ -11,6 +11,7 @@
 
 #include "ControllerTest.h"
 #include "app/InstallRecordStore.h"
+#include "app/UninstallEntryStore.h"
 #include "app/Transaction.h"
 #include "sysutil/Handles.h"
 
@@ -47,8 +48,11 @@ protected:
     void TearDown() override { Forget(); }
     void Forget() {
         for (InstallScope scope : {RUN_SCOPE_USER, RUN_SCOPE_MACHINE}) DeleteInstallRecord(U16(kProduct), scope);
-        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
             RegDeleteTreeW(root, reinterpret_cast<const wchar_t*>(regKey.c_str()));
+            // The entry the engine wrote for the product, in either hive.
+            DeleteUninstallEntry(root, U16(kProduct));
+        }
     }
 
     // The package of a product of `scope` (empty: no <Scope>) that copies

@@ -11,6 +11,7 @@
 #include "ControllerTest.h"
 #include "app/InstallRecordStore.h"
 #include "app/PackageSession.h"
+#include "app/SetupDialog.h"
 #include "app/UninstallerCopy.h"
 #include "package/PackageDigest.h"
 #include "package/PackageInfo.h"
@@ -104,6 +105,34 @@ TEST_F(ControllerTest, PreparesFromAPackage) {
     controller.Cleanup();
     EXPECT_FALSE(Exists(dir));
     EXPECT_EQ(0, Seams().selfDeletes);
+}
+
+// The wizard paints its logo from where the script's Logo names it, which
+// the preparation extracts; a Logo that would leave the package is not
+// followed: the usual place then.
+TEST_F(ControllerTest, TheLogoWhereTheScriptNamesIt) {
+    const std::map<std::string, std::string> files = {
+        {"PackageFiles/Res/logo.bmp", "named"},
+        {"PackageFiles/ProgramFiles(x86)/Pelmora/Quorvinet/Res/Logo_Long.bmp", "usual"}};
+    struct Case {
+        const char* logo;
+        std::u16string path;
+        const char* file;
+        const char* bytes;
+    } cases[] = {
+        {"PackageFiles/Res/logo.bmp", u"\\PackageFiles\\Res\\logo.bmp", "PackageFiles\\Res\\logo.bmp", "named"},
+        {"..\\..\\logo.bmp", LOGO_BITMAP_PATH,
+         "PackageFiles\\ProgramFiles(x86)\\Pelmora\\Quorvinet\\Res\\Logo_Long.bmp", "usual"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logo);
+        ASSERT_EQ(1, Prepare(ScriptText(ProductInfo(), std::string("<CustomInfo><Logo>") + c.logo +
+                                                           "</Logo></CustomInfo>"),
+                             0, files));
+        EXPECT_EQ(c.path, std::u16string(controller.LogoPath()));
+        EXPECT_EQ(c.bytes, Read(PackageDir() + c.file));
+        controller.Cleanup();
+    }
 }
 
 TEST_F(ControllerTest, SelectorOneExtractsOnlyTheScript) {

@@ -140,7 +140,9 @@ TEST(SystemLanguage, AsTheSystemSaysIt) {
     ASSERT_NE(nullptr, descriptions);
     EncodedString description = EncodedString::FromWide(u"none", 65001);
     descriptions->FindChild("File")->GetLocalizedText(description);
-    const char* want = code == 1 ? "fen" : code == 2 ? "ftw" : (code >= 4 ? "none" : "fcn");
+    // The script writes zh_cn, zh_tw and en_us: every other language reads
+    // the English texts.
+    const char* want = code == 0 ? "fcn" : code == 2 ? "ftw" : "fen";
     EXPECT_EQ(want, Utf8(description));
 }
 

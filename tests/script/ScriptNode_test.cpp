@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ScriptFixture.h"
 #include "script/ScriptNode.h"
@@ -11,7 +12,7 @@ namespace {
 // A document and the node tree of one of its top-level elements.
 class Tree {
 public:
-    Tree(const std::string& text, const char* element, int language = LANGUAGE_EN_US,
+    Tree(const std::string& text, const char* element, const char* language = "en_us",
          int encoding = XML_ENCODING_UTF8) {
         EXPECT_EQ(0u, XmlParse(text.c_str(), text.size(), &doc_));
         XmlNode e = nullptr;
@@ -38,18 +39,16 @@ const char kDescriptions[] =
     "<Twice><en_us>first</en_us><en_us>second</en_us></Twice>"
     "</ActionDescString>";
 
-TEST(ScriptNode, LocalizedTextByLanguageCode) {
+TEST(ScriptNode, LocalizedTextByLanguage) {
     struct Case {
-        int language;
+        const char* language;
         const char* expected;  // UTF-8; "preset" = output untouched
     } cases[] = {
-        {0, "\xE5\xA4\x8D\xE5\x88\xB6"}, {1, "Copying"}, {2, "\xE8\xA4\x87\xE8\xA3\xBD"},
-        {3, "\xE5\xA4\x8D\xE5\x88\xB6"}, {4, "preset"},  {5, "preset"},
-        {10, "preset"},                  {11, "preset"}, {12, "\xE5\xA4\x8D\xE5\x88\xB6"},
-        {-1, "\xE5\xA4\x8D\xE5\x88\xB6"},
+        {"zh_cn", "\xE5\xA4\x8D\xE5\x88\xB6"}, {"en_us", "Copying"}, {"zh_tw", "\xE8\xA4\x87\xE8\xA3\xBD"},
+        {"de_de", "preset"}, {"", "preset"}, {nullptr, "preset"}, {"en_us_too_long", "preset"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.language);
+        SCOPED_TRACE(c.language ? c.language : "(null)");
         Tree tree(kDescriptions, "ActionDescString", c.language);
         EncodedString out = EncodedString::FromWide(u"preset", 65001);
         ASSERT_NE(nullptr, tree.root->FindChild("File"));
@@ -59,7 +58,7 @@ TEST(ScriptNode, LocalizedTextByLanguageCode) {
         EXPECT_EQ(0u, tree.root->FindChild("DelFile")->GetLocalizedText(out));
         EXPECT_EQ("Deleting", Utf8(out));
     }
-    Tree tree(kDescriptions, "ActionDescString", LANGUAGE_EN_US);
+    Tree tree(kDescriptions, "ActionDescString", "en_us");
     EncodedString out;
     tree.root->FindChild("Twice")->GetLocalizedText(out);
     EXPECT_EQ("second", Utf8(out));
@@ -98,7 +97,7 @@ TEST(ScriptNode, AttributeGetters) {
 }
 
 TEST(ScriptNode, WithoutAnElement) {
-    ScriptNode empty(nullptr, XML_ENCODING_UTF8, LANGUAGE_EN_US, nullptr);
+    ScriptNode empty(nullptr, XML_ENCODING_UTF8, "en_us", nullptr);
     EncodedString out = EncodedString::FromWide(u"preset", 65001);
     EXPECT_EQ(0u, empty.GetAttribute("a", out));
     EXPECT_EQ(0u, empty.GetLocalizedText(out));
@@ -140,7 +139,7 @@ TEST(ScriptNode, ChildrenAndCursor) {
 TEST(ScriptNode, TextInGbkComesOutAsUtf16) {
     // "中文" in GBK, read with the script's code page.
     Tree tree("<?xml version=\"1.0\" encoding=\"gbk\"?><E v=\"\xD6\xD0\xCE\xC4\">\xD6\xD0</E>", "E",
-              LANGUAGE_ZH_CN, XML_ENCODING_GBK);
+              "zh_cn", XML_ENCODING_GBK);
     EncodedString out;
     EXPECT_EQ(0u, tree.root->GetAttribute("v", out));
     EXPECT_EQ(u"\u4E2D\u6587", out.WideString());
@@ -149,20 +148,65 @@ TEST(ScriptNode, TextInGbkComesOutAsUtf16) {
     EXPECT_STREQ("\xE4\xB8\xAD", out.Encoded());  // the encoded form is UTF-8
 }
 
-TEST(ScriptLanguage, NamesOfLanguageElements) {
-    for (int code = -1; code <= 12; ++code) {
-        SCOPED_TRACE(code);
-        const char* variable = VariableLanguageName(code);
-        EXPECT_STREQ(code == 0 ? "zh_cn" : code == 2 ? "zh_tw" : "en_us", variable);
-        const char* text = TextLanguageName(code);
-        if (code == 1)
-            EXPECT_STREQ("en_us", text);
-        else if (code == 2)
-            EXPECT_STREQ("zh_tw", text);
-        else if (code >= 4 && code <= 11)
-            EXPECT_EQ(nullptr, text);
-        else
-            EXPECT_STREQ("zh_cn", text);
+TEST(ScriptLanguage, ShapeOfLanguageElements) {
+    for (const char* name : {"en_us", "de_de", "ja_jp", "fil_ph", "es_419", "zh_tw"})
+        EXPECT_TRUE(IsLanguageElementName(name)) << name;
+    for (const char* name : {"en", "en_US", "EN_us", "en-us", "e_us", "engl_us", "en_usa", "en_4", "en_41a",
+                             "en_us ", "_us", "en_", "IDS_BTN_OK", "", "de_d3"})
+        EXPECT_FALSE(IsLanguageElementName(name)) << name;
+    EXPECT_FALSE(IsLanguageElementName(nullptr));
+}
+
+TEST(ScriptLanguage, NameOfTheSystemLanguage) {
+    struct Case {
+        uint16_t langId;
+        const char* name;
+    } cases[] = {
+        {0x0407, "de_de"}, {0x0C07, "de_at"}, {0x0409, "en_us"}, {0x0809, "en_gb"}, {0x0804, "zh_cn"},
+        {0x0404, "zh_tw"}, {0x0C04, "zh_hk"}, {0x1004, "zh_sg"}, {0x1404, "zh_mo"}, {0x0411, "ja_jp"},
+        {0x040C, "fr_fr"}, {0x0416, "pt_br"}, {0x0816, "pt_pt"},
+        // A region the table lacks keeps its language; an unknown language is nothing.
+        {0x7C07, "de"}, {0x7C04, "zh"}, {0x0000, ""}, {0x03FF, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.name, LanguageNameOfLangId(c.langId)) << std::hex << c.langId;
+}
+
+TEST(ScriptLanguage, ChoiceAmongTheScriptsLanguages) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* system;
+        Names written;
+        const char* chosen;
+    } cases[] = {
+        // The system's own language, else the same in another region.
+        {"de_de", {"en_us", "de_de"}, "de_de"},
+        {"de_de", {"en_us", "de_at"}, "de_at"},
+        {"de_at", {"de_ch", "en_us", "de_de"}, "de_ch"},
+        {"de", {"en_us", "de_de"}, "de_de"},
+        // Else English, else the script's first language.
+        {"de_de", {"zh_cn", "en_us"}, "en_us"},
+        {"de_de", {"en_us"}, "en_us"},
+        {"de_de", {"ja_jp"}, "ja_jp"},
+        {"de_de", {"fr_fr", "ja_jp"}, "fr_fr"},
+        {"", {"ja_jp", "en_us"}, "en_us"},
+        {"de_de", {}, "en_us"},
+        // The three languages of every older script keep their meaning.
+        {"zh_cn", {"zh_cn", "zh_tw", "en_us"}, "zh_cn"},
+        {"zh_tw", {"zh_cn", "zh_tw", "en_us"}, "zh_tw"},
+        {"en_us", {"zh_cn", "zh_tw", "en_us"}, "en_us"},
+        {"fr_fr", {"zh_cn", "zh_tw", "en_us"}, "en_us"},
+        // Chinese: Hong Kong and Macao read Taiwan's characters, Singapore
+        // the simplified ones.
+        {"zh_hk", {"zh_cn", "zh_tw", "en_us"}, "zh_tw"},
+        {"zh_mo", {"zh_cn", "zh_hk", "en_us"}, "zh_hk"},
+        {"zh_sg", {"zh_tw", "zh_cn"}, "zh_cn"},
+        {"zh_hk", {"zh_cn", "en_us"}, "zh_cn"},
+        {"zh_tw", {"en_us", "zh_cn"}, "zh_cn"},
+    };
+    for (const Case& c : cases) {
+        std::string written;
+        for (const std::string& name : c.written) written += name + " ";
+        EXPECT_EQ(c.chosen, ChooseTextLanguage(c.system, c.written)) << c.system << " among " << written;
     }
 }
 

@@ -172,6 +172,56 @@ TEST(SetupScriptValues, LanguageOfVariables) {
     }
 }
 
+// The script's own languages: the system's, else its region's neighbour,
+// else English, else the first the script writes; the same language for
+// values, descriptions and the product values written in languages.
+TEST(SetupScriptValues, LanguagesTheScriptWrites) {
+    const std::string german =
+        "<SetupInfo><ProductName><en_us>Tool</en_us><de_de>Werkzeug</de_de></ProductName></SetupInfo>"
+        "<CustomString><IDS_A><en_us>en</en_us><de_de>de</de_de></IDS_A>"
+        "<IDS_EN><en_us>only en</en_us></IDS_EN></CustomString>"
+        "<ActionDescString><File><en_us>Copying</en_us><de_de>Kopieren</de_de></File></ActionDescString>";
+    const std::string japanese =
+        "<CustomString><IDS_A><ja_jp>ja</ja_jp></IDS_A></CustomString>"
+        "<ActionDescString><File><ja_jp>kopi</ja_jp></File></ActionDescString>";
+    const std::string austrian =
+        "<CustomString><IDS_A><de_at>at</de_at><en_us>en</en_us></IDS_A></CustomString>"
+        "<ActionDescString><File><de_at>Kopieren</de_at><en_us>Copying</en_us></File></ActionDescString>";
+    struct Case {
+        uint16_t langId;
+        const std::string& body;
+        const char* language;
+        const char* a;
+        const char* file;
+    } cases[] = {
+        {0x0407, german, "de_de", "de", "Kopieren"},   {0x0C07, german, "de_de", "de", "Kopieren"},
+        {0x0409, german, "en_us", "en", "Copying"},    {0x0411, german, "en_us", "en", "Copying"},
+        {0x0407, japanese, "ja_jp", "ja", "kopi"},     {0x0409, japanese, "ja_jp", "ja", "kopi"},
+        {0x0407, austrian, "de_at", "at", "Kopieren"}, {0x0804, austrian, "en_us", "en", "Copying"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.langId) + " " + c.language);
+        TypicalFolderProvider provider(false, c.langId);
+        SetupScript script(&provider);
+        const std::string text = Script(c.body);
+        ASSERT_EQ(0u, script.LoadFromMemory(text.data(), text.size()));
+        ASSERT_TRUE(script.SetFolderVariables("C:\\Temp\\P\\"));
+        ASSERT_EQ(0u, script.Resolve());
+        EXPECT_EQ(c.language, script.TextLanguage());
+        EXPECT_EQ(c.a, ValueOf(script, "IDS_A"));
+        auto descriptions = script.FindSection("ActionDescString", nullptr);
+        ASSERT_NE(nullptr, descriptions);
+        EncodedString out;
+        ASSERT_EQ(0u, descriptions->FindChild("File")->GetLocalizedText(out));
+        EXPECT_EQ(c.file, Utf8(out));
+        if (&c.body == &german) {
+            EXPECT_EQ(c.langId == 0x0409 || c.langId == 0x0411 ? "Tool" : "Werkzeug", ValueOf(script, "ProductName"));
+            // An entry without the chosen language defines nothing.
+            EXPECT_EQ(script.TextLanguage() == "en_us" ? "only en" : "<missing>", ValueOf(script, "IDS_EN"));
+        }
+    }
+}
+
 TEST(SetupScriptSections, FindSection) {
     ScriptOn on;
     ASSERT_EQ(0u, on.LoadAndResolve(Script(
@@ -271,7 +321,7 @@ TEST(VariableTable, SetAndGet) {
     uint32_t count = 0;
     XmlGetChildElements(table, nullptr, &count);
     EXPECT_EQ(2u, count);
-    EXPECT_EQ(0u, CollectVariables(nullptr, table, 1));
+    EXPECT_EQ(0u, CollectVariables(nullptr, table, "en_us"));
     XmlFreeDocument(table);
 }
 

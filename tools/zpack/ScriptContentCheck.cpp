@@ -8,16 +8,18 @@
 
 #include "DirectoryCopyCheck.h"
 #include "ZpackOptions.h"
+#include "appcore/LogoPath.h"
 #include "script/ElementSchema.h"
+#include "script/ScriptLanguage.h"
 #include "script/ScriptTextCheck.h"
 #include "script/SetupScript.h"
+#include "script/VariableTable.h"
 #include "text/CodePage.h"
 
 namespace {
 
 const char* const kSections[] = {"SetupInfo", "CustomInfo", "CustomString", "ActionDescString", "Action"};
 const char* const kLists[] = {"Insall", "Uninstall", "Install Finish", "Uninstall Finish"};
-const char kLanguages[][6] = {"zh_cn", "zh_tw", "en_us"};
 
 // The texts of the wizard, read by key.
 const char* const kWizardTexts[] = {
@@ -175,7 +177,7 @@ void ListChecker::Run() {
         if (descriptions && XmlFindChild(descriptions, schema->descriptionName, &text) == RESULT_OK && text) continue;
         report_.ErrorAt(used.second, std::string("no description template for ") + schema->name +
                                          ": add <" + schema->descriptionName +
-                                         "> with its zh_cn, zh_tw and en_us texts to <ActionDescString>");
+                                         "> with its text in each language of the script to <ActionDescString>");
     }
 }
 
@@ -350,23 +352,60 @@ void CheckWizardTexts(SetupScript& script, CheckReport& report) {
             const std::string list = Attribute(section, "name");
             mainList = mainList || list == "Insall" || list == "Uninstall";
         }
-        if (std::strcmp(name, "CustomString")) continue;
-        for (XmlNode entry : ChildElements(section)) {
+        const bool localized = !std::strcmp(name, "CustomString") || !std::strcmp(name, "ActionDescString");
+        for (XmlNode entry : localized ? ChildElements(section) : std::vector<XmlNode>()) {
             auto& found = texts[NameOf(entry)];
-            if (!found.first) found.first = entry;
-            for (XmlNode language : ChildElements(entry)) found.second.insert(NameOf(language));
+            if (!std::strcmp(name, "CustomString") && !found.first) found.first = entry;
+            for (XmlNode language : ChildElements(entry)) {
+                const char* written = NameOf(language);
+                // A text's children are its languages; any other name
+                // would be a text the installer never shows.
+                if (!IsLanguageElementName(written))
+                    report.ErrorAt(language, "<" + std::string(written) + "> in <" + NameOf(entry) +
+                                                 "> is not a language: name it by language and region in "
+                                                 "lower case, as en_us or de_de");
+                else if (!std::strcmp(name, "CustomString"))
+                    found.second.insert(written);
+            }
         }
     }
     if (!mainList) return;
+    // Every wizard text in every language the script writes: the installer
+    // shows one of them on every system.
+    std::vector<std::string> languages;
+    WrittenLanguages(script.SourceDocument(), languages);
+    if (languages.empty()) languages.push_back("en_us");
+    std::string list;
+    for (const std::string& language : languages) list += (list.empty() ? "" : ", ") + language;
     for (const char* key : kWizardTexts) {
         auto found = texts.find(key);
-        if (found == texts.end()) {
+        if (found == texts.end() || !found->second.first) {
             report.Error(0, 0, std::string("missing text ") + key +
-                                   " that the wizard shows: add it to <CustomString> with zh_cn, zh_tw and en_us");
+                                   " that the wizard shows: add it to <CustomString> in " + list);
             continue;
         }
-        for (const char* language : kLanguages)
+        for (const std::string& language : languages)
             if (!found->second.second.count(language))
                 report.ErrorAt(found->second.first, std::string("text ") + key + " has no <" + language + ">");
     }
+}
+
+void CheckLogo(SetupScript& script, CheckReport& report, const ListCheckOptions& options) {
+    EncodedString value;
+    if (script.GetString("Logo", value) != RESULT_OK) return;
+    XmlNode place = nullptr;
+    for (XmlNode section : ChildElements(ConfigOf(script.SourceDocument())))
+        if (!std::strcmp(NameOf(section), "SetupInfo")) XmlFindChild(section, "Logo", &place);
+    const std::string shown = WideToUtf8(value.WideString());
+    std::u16string path;
+    if (!LogoPathInPackage(value.WideString(), path)) {
+        report.ErrorAt(place, "<Logo> \"" + shown +
+                                  "\" is no path inside the package: write it relative to the package root, "
+                                  "as PackageFiles\\Res\\logo.bmp");
+        return;
+    }
+    const std::string relative = WideToUtf8(path.substr(1));
+    if (options.packageDir.empty() || ExistsBelow(options.packageDir, relative)) return;
+    report.ErrorAt(place, "<Logo> names " + relative + " in the package, but " + options.packageDir +
+                              " holds no such file: the wizard would show no logo");
 }

@@ -41,6 +41,11 @@ void CheckEncodingValid(SetupScript& script, CheckReport& report);
 // into the package, shortcuts and elements that do nothing on the target.
 void CheckActionLists(SetupScript& script, CheckReport& report, const ListCheckOptions& options);
 
-// The wizard's texts, in each of the three languages, when the script has
-// an install or uninstall list.
+// The wizard's texts, in each language the script writes (en_us when it
+// writes none), when the script has an install or uninstall list; and the
+// children of every text, which must be named as languages.
 void CheckWizardTexts(SetupScript& script, CheckReport& report);
+
+// SetupInfo's Logo: a path inside the package, naming one of its files
+// when the package directory is known.
+void CheckLogo(SetupScript& script, CheckReport& report, const ListCheckOptions& options);

@@ -207,7 +207,7 @@ XmlNode Checker::FindDefinition(const std::string& name) const {
     XmlNode config = nullptr;
     XmlFindChild(script_.SourceDocument(), "Config", &config);
     XmlNode found = nullptr;
-    const char* language = VariableLanguageName(script_.Language());
+    const char* language = script_.TextLanguage().c_str();
     for (XmlNode section : ChildElements(config)) {
         std::string kind = NameOf(section);
         bool plain = kind == "SetupInfo" || kind == "CustomInfo";
@@ -217,7 +217,7 @@ XmlNode Checker::FindDefinition(const std::string& name) const {
             if (name != NameOf(entry)) continue;
             if (plain) found = entry;
             for (XmlNode text : ChildElements(entry))
-                if (localized && !std::strcmp(NameOf(text), language)) found = text;
+                if (!std::strcmp(NameOf(text), language)) found = text;
         }
     }
     return found;
@@ -490,7 +490,7 @@ int CmdCheck(int argc, char** argv) {
     }
     checker.HideVariables(CheckSectionNames(script, report, options));
     // The table of definitions as Resolve will use it: the last one wins.
-    CollectVariables(script.SourceDocument(), script.DefinitionsTable(), script.Language());
+    CollectVariables(script.SourceDocument(), script.DefinitionsTable(), script.TextLanguage().c_str());
     bool referencesOk = checker.CheckReferences();
     bool chainsOk = checker.CheckChains();
     if (!referencesOk || !chainsOk) return kExitError;
@@ -502,6 +502,7 @@ int CmdCheck(int argc, char** argv) {
     CheckScopeNeeds(script, report, options, options.scope);
     CheckWizardTexts(script, report);
     CheckWizardTextFit(script, report, options);
+    CheckLogo(script, report, options);
 
     if (dump)
         checker.Dump();
