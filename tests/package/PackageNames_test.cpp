@@ -147,7 +147,7 @@ TEST(PackageNames, OlderPackagesReadInTheirRecordedCodePage) {
     PackageContent content;
     ASSERT_TRUE(content.OpenStored(data, bytes.size(), StoredInfo(936, bytes.size())));
     ASSERT_EQ(content.Listing().size(), 1u);
-    EXPECT_TRUE(content.Listing()[0].path == u"\\" + kNames[0].file);
+    EXPECT_TRUE(content.Listing()[0].path == kNames[0].file);
 }
 
 // The reader takes only names that are UTF-8 through and through: a name
