@@ -622,8 +622,13 @@ TEST_F(SetupDialogTest, LongWelcomeTextScrollsToItsLastLine) {
     SetupController controller;
     controller.SetRunMode(RUN_MODE_INSTALL);
     ScriptOptions options;
+    // Twelve sentences, each about as wide as the control: they wrap to
+    // far more lines than its rectangle holds.
     options.welcome.clear();
-    for (int line = 1; line <= 12; ++line) options.welcome += (line > 1 ? "\n" : "") + std::string("Line ") + std::to_string(line);
+    for (int line = 1; line <= 12; ++line)
+        options.welcome += "Sentence " + std::to_string(line) +
+                           " of a welcome text that says a lot more than the wizard has room for. ";
+    options.welcome += "The last line.";
     Seen seen;
     RunWizard(controller, options, [](WizardDriver& d, Seen& s) {
         HWND w = d.WaitForWizard(kWait);
@@ -631,16 +636,17 @@ TEST_F(SetupDialogTest, LongWelcomeTextScrollsToItsLastLine) {
         if (!w) return;
         HWND message = GetDlgItem(w, IDC_MESSAGE_TEXT);
         const LRESULT lines = SendMessageW(message, EM_GETLINECOUNT, 0, 0);
-        s.Check(lines == 12, "lines " + std::to_string(lines));
+        s.Check(lines >= 12, "lines " + std::to_string(lines));
         s.Check((GetWindowLongPtrW(message, GWL_STYLE) & WS_VSCROLL) != 0, "no scroll bar");
         SCROLLINFO info = {sizeof info, SIF_ALL};
         s.Check(GetScrollInfo(message, SB_VERT, &info) != FALSE, "no scroll information");
-        s.Check(info.nPage > 0 && static_cast<int>(info.nPage) < 12 && info.nMax - info.nMin + 1 >= 12,
+        s.Check(info.nPage > 0 && static_cast<LRESULT>(info.nPage) < lines && info.nMax - info.nMin + 1 == lines,
                 "scroll range " + std::to_string(info.nMin) + ".." + std::to_string(info.nMax) + " page " +
                     std::to_string(info.nPage));
+        // Scrolled to the end, the last line is in view.
         SendMessageW(message, WM_VSCROLL, SB_BOTTOM, 0);
         const LRESULT first = SendMessageW(message, EM_GETFIRSTVISIBLELINE, 0, 0);
-        s.Check(first > 0 && first + static_cast<LRESULT>(info.nPage) >= 12,
+        s.Check(first > 0 && first + static_cast<LRESULT>(info.nPage) >= lines,
                 "last line out of reach: first visible " + std::to_string(first));
         d.Click(w, IDC_CANCEL_BUTTON);
     }, seen);
@@ -667,13 +673,15 @@ TEST_F(SetupDialogTest, StepDescriptionShowsAndCancelAnswersDuringALongStep) {
         s.Check(w != nullptr, "no wizard");
         if (w) {
             d.Click(w, IDC_INSTALL_BUTTON);
-            const std::wstring running = L"Installing\r\nStarting " + Wide(HelperPath());
-            s.Check(d.WaitUntil([&] { return d.ItemText(w, IDC_MESSAGE_TEXT) == running; }, kWait),
-                    "no step description: " + Narrow(d.ItemText(w, IDC_MESSAGE_TEXT)));
+            const std::wstring running = L"Installing\r\nStarting " + Wide(HelperPath()) + L" ";
+            const bool described = d.WaitUntil(
+                [&] { return d.ItemText(w, IDC_MESSAGE_TEXT).compare(0, running.size(), running) == 0; }, kWait);
+            s.Check(described, "no step description: " + Narrow(d.ItemText(w, IDC_MESSAGE_TEXT)));
             d.Click(w, IDC_CANCEL_BUTTON);
-            s.Check(d.WaitUntil([&] {
+            const bool answered = d.WaitUntil([&] {
                 return !d.ItemEnabled(w, IDC_CANCEL_BUTTON) && d.ItemText(w, IDC_MESSAGE_TEXT) == cancelling;
-            }, kWait), "Cancel not answered: " + Narrow(d.ItemText(w, IDC_MESSAGE_TEXT)));
+            }, kWait);
+            s.Check(answered, "Cancel not answered: " + Narrow(d.ItemText(w, IDC_MESSAGE_TEXT)));
         }
         s.Check(WriteFileBytes(go, "go"), "cannot write " + go);
     }, seen);
@@ -767,9 +775,11 @@ TEST_F(SetupDialogTest, PassiveShowsTheProgressPageAndEndsByItself) {
             s.Check(d.WaitUntil([&] { return WizardDriver::ItemVisible(w, IDC_PROGRESS_BAR); }, kWait),
                     "no progress bar");
             // The running text, and beneath it what the running step does.
-            const std::wstring running = L"Installing\r\nStarting " + Wide(HelperPath());
-            s.Check(d.WaitUntil([&] { return WizardDriver::ItemText(w, IDC_MESSAGE_TEXT) == running; }, kWait),
-                    "not the progress text: " + Narrow(WizardDriver::ItemText(w, IDC_MESSAGE_TEXT)));
+            const std::wstring running = L"Installing\r\nStarting " + Wide(HelperPath()) + L" ";
+            const bool described = d.WaitUntil(
+                [&] { return WizardDriver::ItemText(w, IDC_MESSAGE_TEXT).compare(0, running.size(), running) == 0; },
+                kWait);
+            s.Check(described, "not the progress text: " + Narrow(WizardDriver::ItemText(w, IDC_MESSAGE_TEXT)));
             s.Check(WizardDriver::Text(w) == L"Install title", "not the product's caption");
             s.Check(!WizardDriver::ItemVisible(w, IDC_INSTALL_BUTTON), "an Install button to press");
             s.Check(!WizardDriver::ItemVisible(w, IDC_FINISH_BUTTON), "a Finish button to press");
