@@ -81,8 +81,11 @@ int OnSetupProgress(ActionProgress* progress, PropertyBag* bag) {
         // its running text.
         StepText* step = static_cast<StepText*>(bag->GetPointer(PROPERTY_TAG_STEP_TEXT));
         if (step != nullptr && progress->phase == PROGRESS_PHASE_BEFORE && progress->result == 0 &&
-            step->Publish(progress->description.WideString()))
-            PostMessageW(window, WM_SETUP_STEP, 0, 0);
+            step->Publish(progress->description.WideString()) && !PostMessageW(window, WM_SETUP_STEP, 0, 0)) {
+            // No message is on its way (a full queue): the next change
+            // tries again.
+            step->Take();
+        }
     }
     return ProgressAnswer(progress->name.Ansi(), progress->result);
 }
