@@ -14,6 +14,26 @@ std::atomic<int32_t> g_runState{RUN_STATE_IDLE};
 namespace {
 
 const wchar_t* W(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+std::u16string U16(const std::wstring& text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text.c_str()), text.size());
+}
+
+// True when the multi-line edit `edit` holds more lines than it shows.
+bool MessageOverflows(HWND edit) {
+    const LRESULT lines = SendMessageW(edit, EM_GETLINECOUNT, 0, 0);
+    RECT format = {};
+    SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    HDC dc = GetDC(edit);
+    if (dc == nullptr) return false;
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics = {};
+    const BOOL measured = GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(edit, dc);
+    if (!measured || metrics.tmHeight <= 0) return false;
+    const LONG shown = (format.bottom - format.top) / metrics.tmHeight;
+    return lines > shown;
+}
 
 bool IsInstallLook(SetupController* controller) {
     const int32_t mode = controller->GetRunMode();
@@ -107,8 +127,21 @@ bool SetupDialog::LookUp(const char* key, std::wstring& text) const {
 bool SetupDialog::SetItemText(int id, const char* key) {
     std::wstring text;
     bool found = LookUp(key, text);
-    SetDlgItemTextW(Handle(), id, text.c_str());
+    if (id == IDC_MESSAGE_TEXT)
+        ShowMessage(U16(text));
+    else
+        SetDlgItemTextW(Handle(), id, text.c_str());
     return found;
+}
+
+void SetupDialog::ShowMessage(const std::u16string& text) {
+    HWND edit = Item(IDC_MESSAGE_TEXT);
+    // Measured without the bar first: a text that fits the full width
+    // needs none.
+    ShowScrollBar(edit, SB_VERT, FALSE);
+    SetWindowTextW(edit, W(MessageLineBreaks(text).c_str()));
+    // With the bar the text wraps narrower, so it still overflows.
+    if (MessageOverflows(edit)) ShowScrollBar(edit, SB_VERT, TRUE);
 }
 
 void SetupDialog::EndCancelled(SetupEnd reason) {
@@ -255,7 +288,10 @@ void SetupDialog::ShowProgressPage() {
     std::wstring caption;
     LookUp(installLook ? "IDS_MAIN_UI_INSTALL_TITLE" : "IDS_MAIN_UI_UNINSTALL_TITLE", caption);
     SetWindowTextW(Handle(), caption.c_str());
-    SetItemText(IDC_MESSAGE_TEXT, installLook ? "IDS_TIP_INSTALLING_PRODUCT" : "IDS_TIP_UNINSTALLING_PRODUCT");
+    std::wstring tip;
+    LookUp(installLook ? "IDS_TIP_INSTALLING_PRODUCT" : "IDS_TIP_UNINSTALLING_PRODUCT", tip);
+    runningTip_ = U16(tip);
+    ShowMessage(runningTip_);
     SetItemText(IDC_CANCEL_BUTTON, "IDS_BTN_CANCEL");
     ShowItem(Handle(), IDC_INSTALL_BUTTON, false);
     ShowItem(Handle(), IDC_UNINSTALL_BUTTON, false);
@@ -313,6 +349,10 @@ bool SetupDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR&
         OnProgress(wParam);
         result = TRUE;
         return true;
+    case WM_SETUP_STEP:
+        OnStep();
+        result = TRUE;
+        return true;
     case WM_SETUP_ROLLING_BACK:
         OnRollingBack(wParam != 0);
         result = TRUE;
@@ -359,7 +399,8 @@ void SetupDialog::OnStartClicked() {
     std::wstring tip;
     LookUp(installLook ? "IDS_TIP_INSTALLING_PRODUCT" : "IDS_TIP_UNINSTALLING_PRODUCT", tip);
     EnableWindow(Item(IDC_CANCEL_BUTTON), TRUE);
-    SetDlgItemTextW(Handle(), IDC_MESSAGE_TEXT, tip.c_str());
+    runningTip_ = U16(tip);
+    ShowMessage(runningTip_);
     if (!StartWorker()) {
         // No worker, no run: the wizard fails as a run that could not start.
         runEnded_ = true;
@@ -423,10 +464,10 @@ void SetupDialog::OnCancelClicked() {
 }
 
 void SetupDialog::OnRollingBack(bool cancelled) {
+    rollingBack_ = true;
     EnableWindow(Item(IDC_CANCEL_BUTTON), FALSE);
     const BuiltinLanguage language = BuiltinLanguageFor(GetUserDefaultUILanguage());
-    const std::u16string text = cancelled ? CancellingText(language) : RollingBackText(language);
-    SetDlgItemTextW(Handle(), IDC_MESSAGE_TEXT, W(text.c_str()));
+    ShowMessage(cancelled ? CancellingText(language) : RollingBackText(language));
 }
 
 void SetupDialog::OnCloseCommand() {
@@ -459,6 +500,13 @@ void SetupDialog::OnFinishClicked() {
 void SetupDialog::OnProgress(WPARAM position) {
     progress_.Show(true);
     progress_.SetPos(static_cast<int>(position));
+}
+
+void SetupDialog::OnStep() {
+    const std::u16string step = task_.step.Take();
+    // A stop or a rollback says so in the message, and that stays.
+    if (g_runState != RUN_STATE_RUNNING || runEnded_ || rollingBack_ || g_stopRequested == 1) return;
+    ShowMessage(RunningMessage(runningTip_, step));
 }
 
 void SetupDialog::OnRunEnded(bool ok, bool stopped) {

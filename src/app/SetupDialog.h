@@ -79,6 +79,9 @@ private:
     void OnPaint();
     // The worker's messages.
     void OnProgress(WPARAM position);
+    // The step the run is on has a new description: shown beneath the
+    // running text until the run stops, undoes its changes or ends.
+    void OnStep();
     void OnRunEnded(bool ok, bool stopped);
     // The run's changes are being undone: Cancel goes grey and the text
     // says why (a cancellation or a failure).
@@ -92,6 +95,11 @@ private:
     // Sets a control's text from the script, empty when the key is missing;
     // true when the key was found.
     bool SetItemText(int id, const char* key);
+    // Puts `text` into the message control: its line breaks as that control
+    // takes them, and the scroll bar shown only while the text is longer
+    // than the control, so that a short text looks like a plain one and a
+    // long one is never cut off.
+    void ShowMessage(const std::u16string& text);
     bool StartWorker();
     SetupController* Controller() const;
 
@@ -108,6 +116,8 @@ private:
     bool runEnded_;
     bool runOk_;
     bool runStopped_;
+    bool rollingBack_ = false;
+    std::u16string runningTip_;  // the running text, above the step's description
 };
 
 // Draws the bitmap file `path` into `rect` of `dc` (see PlaceLogo for the

@@ -9,6 +9,21 @@
 
 std::atomic<int32_t> g_stopRequested{0};
 
+bool StepText::Publish(const std::u16string& text) {
+    LockHolder hold(lock_);
+    if (text == text_) return false;
+    text_ = text;
+    if (waiting_) return false;
+    waiting_ = true;
+    return true;
+}
+
+std::u16string StepText::Take() {
+    LockHolder hold(lock_);
+    waiting_ = false;
+    return text_;
+}
+
 namespace {
 
 // Room for the wizard's own records and whatever a caller adds.
@@ -17,12 +32,13 @@ constexpr uint32_t kBagCapacity = 2048;
 }  // namespace
 
 unsigned RunSetupWorker(void* parameter) {
-    const SetupWorkerTask* task = static_cast<const SetupWorkerTask*>(parameter);
+    SetupWorkerTask* task = static_cast<SetupWorkerTask*>(parameter);
     SetupController* controller = task->controller;
 
     PropertyBag bag(kBagCapacity);
     bag.SetPointer(PROPERTY_TAG_DIALOG, task->dialog);
     bag.SetPointer(PROPERTY_TAG_WINDOW, task->window);
+    bag.SetPointer(PROPERTY_TAG_STEP_TEXT, &task->step);
     const int ok = controller->RunActionList(&OnSetupProgress, &bag);
 
     // A stop asked for after the last step, which the run then completed,
@@ -61,6 +77,15 @@ int OnSetupProgress(ActionProgress* progress, PropertyBag* bag) {
     if (window != nullptr) {
         PostMessageW(window, WM_SETUP_PROGRESS,
                      static_cast<WPARAM>(ProgressPosition(progress->done, progress->total)), 0);
+        // What the step about to run does, for the wizard to show beneath
+        // its running text.
+        StepText* step = static_cast<StepText*>(bag->GetPointer(PROPERTY_TAG_STEP_TEXT));
+        if (step != nullptr && progress->phase == PROGRESS_PHASE_BEFORE && progress->result == 0 &&
+            step->Publish(progress->description.WideString()) && !PostMessageW(window, WM_SETUP_STEP, 0, 0)) {
+            // No message is on its way (a full queue): the next change
+            // tries again.
+            step->Take();
+        }
     }
     return ProgressAnswer(progress->name.Ansi(), progress->result);
 }

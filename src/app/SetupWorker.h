@@ -4,7 +4,9 @@
 // Threads: the worker runs the main action list (and, in a silent run, the
 // finish list and the clean-up) and changes nothing of the wizard. It
 // reports by posting messages to the wizard's window: WM_SETUP_PROGRESS for
-// each step and WM_SETUP_RUN_ENDED once at its end. The window's thread
+// each step, WM_SETUP_STEP when the step's description changes (the text
+// itself waits in a StepText for the window to take it) and
+// WM_SETUP_RUN_ENDED once at its end. The window's thread
 // alone changes the controls, the run state and the outcome. The worker
 // reads g_stopRequested, which only the window's thread writes. Nothing
 // here waits for the window's thread, so a busy or closed window never
@@ -13,8 +15,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "app/ActionRunner.h"
+#include "appcore/Lock.h"
 
 class SetupController;
 class SetupDialog;
@@ -32,9 +36,34 @@ constexpr UINT WM_SETUP_RUN_ENDED = WM_APP + 2;
 // the run was cancelled, 0 when it failed. The bar then runs back.
 constexpr UINT WM_SETUP_ROLLING_BACK = WM_APP + 3;
 
+// Posted when the description of the step the run is on has changed; the
+// window takes the text from the task's StepText. At most one is waiting
+// in the window's queue at a time, however fast the steps pass.
+constexpr UINT WM_SETUP_STEP = WM_APP + 4;
+
 // Tag under which the worker stores the window its messages go to in the
 // run's bag (beside the wizard's address, PROPERTY_TAG_DIALOG).
 constexpr uint16_t PROPERTY_TAG_WINDOW = 21;
+// Tag of the run's StepText in the bag.
+constexpr uint16_t PROPERTY_TAG_STEP_TEXT = 22;
+
+// The description of the step the run is on, handed from the worker to the
+// window's thread: the worker publishes each step's text, the window takes
+// the latest. Neither side waits for the other beyond a copy of the text.
+class StepText {
+public:
+    // Stores `text` as the latest. True when the window is to be told
+    // (WM_SETUP_STEP): the text changed and no message is waiting yet;
+    // a message already waiting brings the newer text along.
+    bool Publish(const std::u16string& text);
+    // The latest text; the next change needs a new message.
+    std::u16string Take();
+
+private:
+    Lock lock_;
+    std::u16string text_;
+    bool waiting_ = false;
+};
 
 // What the worker needs; made by the window's thread and kept alive by it
 // until the worker has ended.
@@ -42,6 +71,7 @@ struct SetupWorkerTask {
     SetupController* controller = nullptr;
     SetupDialog* dialog = nullptr;  // handed to the callback through the bag
     HWND window = nullptr;          // receives the worker's messages
+    StepText step;                  // the current step's description
 };
 
 // The worker (a WorkerProc; `task` is a SetupWorkerTask): runs the main
@@ -58,8 +88,9 @@ unsigned RunSetupWorker(void* task);
 // rollback (PROGRESS_PHASE_ROLLBACK) posts WM_SETUP_ROLLING_BACK at its
 // start and the bar's position running back, and asks nothing; otherwise
 // answers PROGRESS_ANSWER_ABORT once a stop is asked for, else posts the bar's
-// position to the window in the bag and decides per action kind whether a
-// failure ends the run (ProgressAnswer). A bag without the wizard's record
+// position to the window in the bag, publishes the description of a step
+// about to run (StepText, WM_SETUP_STEP) and decides per action kind
+// whether a failure ends the run (ProgressAnswer). A bag without the wizard's record
 // is reported in a box captioned with the element's name, and the run goes
 // on.
 int OnSetupProgress(ActionProgress* progress, PropertyBag* bag);

@@ -69,3 +69,23 @@ LogoPlacement PlaceLogo(int bitmapWidth, int bitmapHeight, int left, int top, in
     place.height = static_cast<int>(h);
     return place;
 }
+
+std::u16string MessageLineBreaks(const std::u16string& text) {
+    std::u16string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            out += u"\r\n";
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::u16string RunningMessage(const std::u16string& tip, const std::u16string& step) {
+    if (step.empty()) return tip;
+    return tip + u"\r\n" + step;
+}

@@ -2,6 +2,7 @@
 // The wizard's small decisions, kept apart from the window code so that
 // each can be checked case by case.
 #include <cstdint>
+#include <string>
 
 #include "ResultCode.h"
 
@@ -37,3 +38,12 @@ struct LogoPlacement {
 // (all fields 0).
 LogoPlacement PlaceLogo(int bitmapWidth, int bitmapHeight, int left, int top, int areaWidth,
                         int areaHeight, bool enlarge);
+
+// A text as the wizard's message control shows it: that control is a
+// multi-line edit, which breaks lines only at CR LF, so every line break
+// of the script's text (LF, CR or CR LF) becomes CR LF.
+std::u16string MessageLineBreaks(const std::u16string& text);
+
+// The message while a run works: the running text (the tip) and below it
+// what the current step does, or the tip alone while no step is described.
+std::u16string RunningMessage(const std::u16string& tip, const std::u16string& step);

@@ -89,7 +89,7 @@ TEST_F(DialogTemplate, ControlsWhereTheWizardExpectsThem) {
         bool tabStop;
     } controls[] = {
         {IDC_LOGO_FRAME, L"Static", 0, 0, 320, 70, false, false},
-        {IDC_MESSAGE_TEXT, L"Static", 10, 85, 300, 45, true, false},
+        {IDC_MESSAGE_TEXT, L"Edit", 10, 85, 300, 45, true, false},
         {IDC_INSTALL_BUTTON, L"Button", 64, 165, 60, 20, true, true},
         {IDC_UNINSTALL_BUTTON, L"Button", 64, 165, 60, 20, false, true},
         {IDC_CANCEL_BUTTON, L"Button", 196, 165, 60, 20, true, true},
@@ -112,8 +112,13 @@ TEST_F(DialogTemplate, ControlsWhereTheWizardExpectsThem) {
         EXPECT_EQ((style & WS_VISIBLE) != 0, c.visible) << c.id;
         EXPECT_EQ((style & WS_TABSTOP) != 0, c.tabStop) << c.id;
     }
-    // The message text is left-aligned.
-    EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(dialog_, IDC_MESSAGE_TEXT), GWL_STYLE) & SS_TYPEMASK, SS_LEFT);
+    // The message text is left-aligned, wraps, can scroll and cannot be
+    // edited; without a frame it looks like a plain text.
+    const LONG_PTR message = GetWindowLongPtrW(GetDlgItem(dialog_, IDC_MESSAGE_TEXT), GWL_STYLE);
+    EXPECT_EQ(message & (ES_CENTER | ES_RIGHT), 0);
+    EXPECT_EQ(message & (ES_MULTILINE | ES_READONLY), ES_MULTILINE | ES_READONLY);
+    EXPECT_EQ(message & (ES_AUTOHSCROLL | WS_HSCROLL | WS_BORDER), 0);
+    EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(dialog_, IDC_MESSAGE_TEXT), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
 }
 
 TEST(SetupResources, IconAndManifest) {

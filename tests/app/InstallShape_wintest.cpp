@@ -11,9 +11,9 @@
 
 #include "ControllerTest.h"
 #include "app/InstallRecordStore.h"
-#include "app/UninstallEntryStore.h"
 #include "app/Transaction.h"
 #include "sysutil/Handles.h"
+#include "sysutil/RegistryOps.h"
 
 using namespace ctltest;
 
@@ -50,8 +50,13 @@ protected:
         for (InstallScope scope : {RUN_SCOPE_USER, RUN_SCOPE_MACHINE}) DeleteInstallRecord(U16(kProduct), scope);
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
             RegDeleteTreeW(root, reinterpret_cast<const wchar_t*>(regKey.c_str()));
-            // The entry the engine wrote for the product, in either hive.
-            DeleteUninstallEntry(root, U16(kProduct));
+            // The uninstall entry of an install counts as installed too: a
+            // test that installs must not make the next run's product an
+            // installed one.
+            for (int32_t key64 : {0, 1})
+                DeleteRegistryTreeUnsaved(root,
+                                          u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + U16(kProduct),
+                                          key64);
         }
     }
 

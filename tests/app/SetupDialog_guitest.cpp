@@ -16,6 +16,7 @@
 #include "StringSink.h"
 #include "TestSupport.h"
 #include "WizardDriver.h"
+#include "appcore/BuiltinTexts.h"
 #include "appcore/ExitCode.h"
 #include "app/InstallRecordStore.h"
 #include "app/SetupController.h"
@@ -122,6 +123,8 @@ struct Seen {
 };
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring Widen16(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
 // The product's uninstall entry as the installer reads it.
 RegistryLocation UninstallEntry() {
@@ -204,6 +207,8 @@ TEST_F(SetupDialogTest, InstallRunsToTheResultPageAndFinishEndsIt) {
         if (!w) return;
         s.Check(d.Text(w) == L"Install title", "caption " + Narrow(d.Text(w)));
         s.Check(d.ItemText(w, IDC_MESSAGE_TEXT) == L"Welcome install", "welcome");
+        s.Check(!(GetWindowLongPtrW(GetDlgItem(w, IDC_MESSAGE_TEXT), GWL_STYLE) & WS_VSCROLL),
+                "a scroll bar beside a short text");
         s.Check(d.ItemText(w, IDC_INSTALL_BUTTON) == L"Go", "install button");
         s.Check(d.ItemText(w, IDC_UNINSTALL_BUTTON) == L"Remove", "uninstall button");
         s.Check(d.ItemText(w, IDC_CANCEL_BUTTON) == L"Stop", "cancel button");
@@ -611,6 +616,81 @@ std::string HelperPath() {
     return path;
 }
 
+// A welcome text longer than the message control: it wraps and scrolls,
+// and its last line can be brought into view.
+TEST_F(SetupDialogTest, LongWelcomeTextScrollsToItsLastLine) {
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    ScriptOptions options;
+    // Twelve sentences, each about as wide as the control: they wrap to
+    // far more lines than its rectangle holds.
+    options.welcome.clear();
+    for (int line = 1; line <= 12; ++line)
+        options.welcome += "Sentence " + std::to_string(line) +
+                           " of a welcome text that says a lot more than the wizard has room for. ";
+    options.welcome += "The last line.";
+    Seen seen;
+    RunWizard(controller, options, [](WizardDriver& d, Seen& s) {
+        HWND w = d.WaitForWizard(kWait);
+        s.Check(w != nullptr, "no wizard");
+        if (!w) return;
+        HWND message = GetDlgItem(w, IDC_MESSAGE_TEXT);
+        const LRESULT lines = SendMessageW(message, EM_GETLINECOUNT, 0, 0);
+        s.Check(lines >= 12, "lines " + std::to_string(lines));
+        s.Check((GetWindowLongPtrW(message, GWL_STYLE) & WS_VSCROLL) != 0, "no scroll bar");
+        SCROLLINFO info = {sizeof info, SIF_ALL};
+        s.Check(GetScrollInfo(message, SB_VERT, &info) != FALSE, "no scroll information");
+        s.Check(info.nPage > 0 && static_cast<LRESULT>(info.nPage) < lines && info.nMax - info.nMin + 1 == lines,
+                "scroll range " + std::to_string(info.nMin) + ".." + std::to_string(info.nMax) + " page " +
+                    std::to_string(info.nPage));
+        // Scrolled to the end, the last line is in view.
+        SendMessageW(message, WM_VSCROLL, SB_BOTTOM, 0);
+        const LRESULT first = SendMessageW(message, EM_GETFIRSTVISIBLELINE, 0, 0);
+        s.Check(first > 0 && first + static_cast<LRESULT>(info.nPage) >= lines,
+                "last line out of reach: first visible " + std::to_string(first));
+        d.Click(w, IDC_CANCEL_BUTTON);
+    }, seen);
+    Report(seen);
+}
+
+// While a step runs the wizard shows what it does; Cancel during that step
+// goes grey and says the run is being cancelled at once, before the step
+// (a program that waits for the driver's file "go") has ended.
+TEST_F(SetupDialogTest, StepDescriptionShowsAndCancelAnswersDuringALongStep) {
+    SetupController controller;
+    controller.SetRunMode(RUN_MODE_INSTALL);
+    TempDir dir;
+    const std::string go = dir.Path() + "go";
+    const std::string ran = dir.Path() + "ran";
+    ScriptOptions options;
+    options.installList = "<StartProcess Src=\"" + HelperPath() + "\" CmdLine=\"await &quot;" + go +
+                          "&quot; &quot;" + ran + "&quot; 600000\" Wait=\"true\"/>";
+    const std::wstring cancelling =
+        Widen16(CancellingText(BuiltinLanguageFor(GetUserDefaultUILanguage())));
+    Seen seen;
+    SetupOutcome outcome = RunWizard(controller, options, [&](WizardDriver& d, Seen& s) {
+        HWND w = d.WaitForWizard(kWait);
+        s.Check(w != nullptr, "no wizard");
+        if (w) {
+            d.Click(w, IDC_INSTALL_BUTTON);
+            const std::wstring running = L"Installing\r\nStarting " + Wide(HelperPath()) + L" ";
+            const bool described = d.WaitUntil(
+                [&] { return d.ItemText(w, IDC_MESSAGE_TEXT).compare(0, running.size(), running) == 0; }, kWait);
+            s.Check(described, "no step description: " + Narrow(d.ItemText(w, IDC_MESSAGE_TEXT)));
+            d.Click(w, IDC_CANCEL_BUTTON);
+            const bool answered = d.WaitUntil([&] {
+                return !d.ItemEnabled(w, IDC_CANCEL_BUTTON) && d.ItemText(w, IDC_MESSAGE_TEXT) == cancelling;
+            }, kWait);
+            s.Check(answered, "Cancel not answered: " + Narrow(d.ItemText(w, IDC_MESSAGE_TEXT)));
+        }
+        s.Check(WriteFileBytes(go, "go"), "cannot write " + go);
+    }, seen);
+    Report(seen);
+    EXPECT_EQ(outcome.end, SetupEnd::Cancelled);
+    std::string marker;
+    EXPECT_TRUE(ReadFileBytes(ran, marker)) << "the running step was cut short";
+}
+
 TEST_F(SetupDialogTest, SilentRunsUnseenAndEndsByItself) {
     for (int32_t mode : {RUN_MODE_INSTALL, RUN_MODE_UNINSTALL}) {
         SetupController controller;
@@ -694,7 +774,12 @@ TEST_F(SetupDialogTest, PassiveShowsTheProgressPageAndEndsByItself) {
         if (w) {
             s.Check(d.WaitUntil([&] { return WizardDriver::ItemVisible(w, IDC_PROGRESS_BAR); }, kWait),
                     "no progress bar");
-            s.Check(WizardDriver::ItemText(w, IDC_MESSAGE_TEXT) == L"Installing", "not the progress text");
+            // The running text, and beneath it what the running step does.
+            const std::wstring running = L"Installing\r\nStarting " + Wide(HelperPath()) + L" ";
+            const bool described = d.WaitUntil(
+                [&] { return WizardDriver::ItemText(w, IDC_MESSAGE_TEXT).compare(0, running.size(), running) == 0; },
+                kWait);
+            s.Check(described, "not the progress text: " + Narrow(WizardDriver::ItemText(w, IDC_MESSAGE_TEXT)));
             s.Check(WizardDriver::Text(w) == L"Install title", "not the product's caption");
             s.Check(!WizardDriver::ItemVisible(w, IDC_INSTALL_BUTTON), "an Install button to press");
             s.Check(!WizardDriver::ItemVisible(w, IDC_FINISH_BUTTON), "a Finish button to press");

@@ -1,5 +1,6 @@
 // The wizard's small decisions: the progress bar's position, the progress
-// callback's answer per action kind, and the logo's placement.
+// callback's answer per action kind, the logo's placement, and the message
+// text as the message control shows it.
 #include <gtest/gtest.h>
 
 #include "appcore/SetupDialogLogic.h"
@@ -77,6 +78,28 @@ TEST(SetupDialogLogic, LogoPlacement) {
         EXPECT_EQ(p.width, c.expected.width) << c.W << "x" << c.H << " in " << c.rw << "x" << c.rh;
         EXPECT_EQ(p.height, c.expected.height) << c.W << "x" << c.H << " in " << c.rw << "x" << c.rh;
     }
+}
+
+TEST(SetupDialogLogic, MessageLineBreaksBecomeCrLf) {
+    const struct {
+        std::u16string text, shown;
+    } cases[] = {
+        {u"one line", u"one line"},
+        {u"a\nb", u"a\r\nb"},
+        {u"a\r\nb", u"a\r\nb"},  // already right: not doubled
+        {u"a\rb", u"a\r\nb"},
+        {u"a\n\nb\n", u"a\r\n\r\nb\r\n"},  // an empty line stays one
+        {u"a\r\n\r\nb", u"a\r\n\r\nb"},
+        {u"", u""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(MessageLineBreaks(c.text) == c.shown) << c.text.size();
+    }
+}
+
+TEST(SetupDialogLogic, RunningMessageShowsTheStepBelowTheTip) {
+    EXPECT_TRUE(RunningMessage(u"Installing", u"Copying a.txt") == u"Installing\r\nCopying a.txt");
+    EXPECT_TRUE(RunningMessage(u"Installing", u"") == u"Installing");
 }
 
 }  // namespace
