@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AnsiCodePageScope.h"
 #include "StringSink.h"
 #include "package/PackageContent.h"
 #include "package/PackageFormat.h"
@@ -14,21 +15,6 @@
 #include "text/CodePage.h"
 
 namespace {
-
-// Natively the ANSI code page is a setting; on Windows it is the system's
-// and the scope is inactive unless it already is the one asked for.
-class AnsiCodePageScope {
-public:
-    explicit AnsiCodePageScope(uint32_t codePage) : saved_(AnsiCodePage()) {
-        active_ = SetAnsiCodePage(codePage) || AnsiCodePage() == codePage;
-    }
-    ~AnsiCodePageScope() { SetAnsiCodePage(saved_); }
-    bool Active() const { return active_; }
-
-private:
-    uint32_t saved_;
-    bool active_;
-};
 
 struct NamedCase {
     const char* label;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "AnsiCodePageScope.h"
 #include "PackageBytes.h"
 #include "StringSink.h"
 #include "package/PackageFormat.h"
@@ -77,21 +78,6 @@ TEST(PackageWriter, EmptyTreeIsAnEmptyListing) {
     ASSERT_EQ(w.Finish(), RESULT_OK);
     EXPECT_EQ(sink.bytes, PackageBytes().List(0, 0).Trailer().Str());
 }
-
-// The reader decodes names with the system's ANSI code page; natively the
-// tests set it, on Windows it is the system's own.
-class AnsiCodePageScope {
-public:
-    explicit AnsiCodePageScope(uint32_t codePage) : saved_(AnsiCodePage()) {
-        active_ = SetAnsiCodePage(codePage) || AnsiCodePage() == codePage;
-    }
-    ~AnsiCodePageScope() { SetAnsiCodePage(saved_); }
-    bool Active() const { return active_; }
-
-private:
-    uint32_t saved_;
-    bool active_;
-};
 
 TEST(PackageWriter, RoundTripsChineseNamesInCodePage936) {
     AnsiCodePageScope scope(936);
