@@ -359,19 +359,27 @@ ResultCode ReadWholeFile(const char16_t* path, std::vector<uint8_t>& bytes, bool
     return RESULT_OK;
 }
 
-}  // namespace
-
-ResultCode FindRegFileKeyOutsideUser(const char16_t* path, std::u16string& other) {
-    other.clear();
-    if (path == nullptr || path[0] == u'\0') return ERR_INVALID_PARAMETER;
+// The keys and values the registry script at `path` names. 0 with no
+// items when the file does not exist; ERR_BAD_DATA when it is no script.
+ResultCode ReadRegFileItems(const char16_t* path, std::vector<RegFileItem>& items) {
     std::vector<uint8_t> bytes;
     bool missing = false;
     ResultCode rc = ReadWholeFile(path, bytes, missing);
     if (rc != RESULT_OK || missing) return rc;
     std::u16string text;
     if (!RegFileText(bytes.data(), bytes.size(), text)) return ERR_BAD_DATA;
-    std::vector<RegFileItem> items;
     RegFileItems(text, items);
+    return RESULT_OK;
+}
+
+}  // namespace
+
+ResultCode FindRegFileKeyOutsideUser(const char16_t* path, std::u16string& other) {
+    other.clear();
+    if (path == nullptr || path[0] == u'\0') return ERR_INVALID_PARAMETER;
+    std::vector<RegFileItem> items;
+    ResultCode rc = ReadRegFileItems(path, items);
+    if (rc != RESULT_OK) return rc;
     static const char16_t* const kRootNames[] = {u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE",
                                                  u"HKEY_USERS", u"HKEY_CURRENT_CONFIG"};
     for (const RegFileItem& item : items) {
@@ -387,14 +395,9 @@ ResultCode SaveRegFileBeforeImport(const char16_t* path, int32_t key64) {
     ChangeJournal* journal = ActiveChangeJournal();
     if (journal == nullptr) return RESULT_OK;
     if (path == nullptr || path[0] == u'\0') return ERR_INVALID_PARAMETER;
-    std::vector<uint8_t> bytes;
-    bool missing = false;
-    ResultCode rc = ReadWholeFile(path, bytes, missing);
-    if (rc != RESULT_OK || missing) return rc;
-    std::u16string text;
-    if (!RegFileText(bytes.data(), bytes.size(), text)) return ERR_BAD_DATA;
     std::vector<RegFileItem> items;
-    RegFileItems(text, items);
+    ResultCode rc = ReadRegFileItems(path, items);
+    if (rc != RESULT_OK || items.empty()) return rc;
 
     // Every item is saved as the registry is before the import, all in one
     // append: the editor changes them in one go.
